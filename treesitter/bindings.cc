@@ -1,0 +1,196 @@
+#include "treesitter/bindings.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+namespace quillmet::treesitter {
+
+namespace {
+
+TSPoint ToTS(Point p) { return TSPoint{p.Row, p.Column}; }
+Point FromTS(TSPoint p) { return Point{p.row, p.column}; }
+
+std::string OwnedText(const char* text) { return text ? std::string(text) : std::string(); }
+
+}  // namespace
+
+// --- Parser ---------------------------------------------------------------
+
+Parser::Parser() : c_(ts_parser_new()) {}
+
+std::shared_ptr<Parser> NewParser() { return std::shared_ptr<Parser>(new Parser()); }
+
+void Parser::SetLanguage(const lang::Language& l) {
+  (void)ts_parser_set_language(c_, lang::LanguagePtr(l));
+}
+
+std::unique_ptr<Tree> Parser::Parse(const Tree* oldTree, std::string_view content) {
+  const TSTree* old = oldTree ? oldTree->base_.c() : nullptr;
+  // tree-sitter gets a private copy of the bytes, released as soon as it is
+  // done: the tree keeps no reference into it, nor into `content`.
+  std::unique_ptr<char[]> copy;
+  if (!content.empty()) {
+    copy.reset(new char[content.size()]);
+    std::memcpy(copy.get(), content.data(), content.size());
+  }
+  TSTree* c = ts_parser_parse_string_encoding(c_, old, copy.get(),
+                                              static_cast<uint32_t>(content.size()),
+                                              TSInputEncodingUTF8);
+  copy.reset();
+  return newTree(c);
+}
+
+std::unique_ptr<Tree> Parser::newTree(TSTree* c) {
+  return std::unique_ptr<Tree>(new Tree(c, shared_from_this()));
+}
+
+int64_t Parser::OperationLimit() const {
+  return static_cast<int64_t>(ts_parser_timeout_micros(c_));
+}
+
+void Parser::SetOperationLimit(int64_t limit) {
+  ts_parser_set_timeout_micros(c_, static_cast<uint64_t>(limit));
+}
+
+void Parser::Reset() { ts_parser_reset(c_); }
+
+void Parser::SetIncludedRanges(std::span<const Range> ranges) {
+  std::vector<TSRange> c;
+  c.reserve(ranges.size());
+  for (const Range& r : ranges) {
+    c.push_back(TSRange{ToTS(r.StartPoint), ToTS(r.EndPoint), r.StartByte, r.EndByte});
+  }
+  (void)ts_parser_set_included_ranges(c_, c.data(), static_cast<uint32_t>(c.size()));
+}
+
+void Parser::Debug() {
+  std::fputs("treesitter: Parser::Debug is not implemented yet\n", stderr);
+  std::abort();
+}
+
+void Parser::Close() {
+  if (!isClosed_) ts_parser_delete(c_);
+  isClosed_ = true;
+}
+
+// --- Trees ----------------------------------------------------------------
+
+void BaseTree::Close() {
+  if (!isClosed_) ts_tree_delete(c_);
+  isClosed_ = true;
+}
+
+Tree::Tree(TSTree* c, std::shared_ptr<Parser> p) : base_(c), p_(std::move(p)) {}
+
+// A parse that produced no tree (no grammar, or its time limit ran out) gives
+// a tree without a tree-sitter tree: it has no root, and copies and edits of
+// it do nothing.
+std::unique_ptr<Tree> Tree::Copy() const {
+  return p_->newTree(base_.c() ? ts_tree_copy(base_.c()) : nullptr);
+}
+
+Node* Tree::RootNode() {
+  if (!base_.c()) return nullptr;
+  return cachedNode(ts_tree_root_node(base_.c()));
+}
+
+void Tree::Edit(const EditInput& edit) {
+  if (!base_.c()) return;
+  TSInputEdit c = edit.c();
+  ts_tree_edit(base_.c(), &c);
+}
+
+Node* Tree::cachedNode(TSNode value) {
+  if (ts_node_is_null(value)) return nullptr;
+  auto [it, inserted] = cache_.try_emplace(value);
+  if (inserted) it->second.reset(new Node(value, this));
+  return it->second.get();
+}
+
+size_t Tree::NodeKeyHash::operator()(const TSNode& n) const {
+  size_t h = std::hash<const void*>()(n.id);
+  auto mix = [&h](size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+  for (uint32_t word : n.context) mix(word);
+  mix(std::hash<const void*>()(n.tree));
+  return h;
+}
+
+bool Tree::NodeKeyEqual::operator()(const TSNode& a, const TSNode& b) const {
+  return a.id == b.id && a.tree == b.tree && a.context[0] == b.context[0] &&
+         a.context[1] == b.context[1] && a.context[2] == b.context[2] &&
+         a.context[3] == b.context[3];
+}
+
+// --- Edits ----------------------------------------------------------------
+
+TSInputEdit EditInput::c() const {
+  return TSInputEdit{StartIndex,       OldEndIndex,       NewEndIndex,
+                     ToTS(StartPoint), ToTS(OldEndPoint), ToTS(NewEndPoint)};
+}
+
+void Node::Edit(const EditInput& edit) {
+  TSInputEdit record = edit.c();
+  TSNode value = c_;
+  ts_node_edit(&value, &record);
+  c_ = value;
+}
+
+// --- Node queries ---------------------------------------------------------
+
+uint32_t Node::StartByte() const { return ts_node_start_byte(c_); }
+uint32_t Node::EndByte() const { return ts_node_end_byte(c_); }
+Point Node::StartPoint() const { return FromTS(ts_node_start_point(c_)); }
+Point Node::EndPoint() const { return FromTS(ts_node_end_point(c_)); }
+TSSymbol Node::Symbol() const { return ts_node_symbol(c_); }
+std::string Node::Type() const { return OwnedText(ts_node_type(c_)); }
+
+std::string Node::String() const {
+  std::unique_ptr<char, decltype(&std::free)> buffer(ts_node_string(c_), &std::free);
+  return OwnedText(buffer.get());
+}
+
+bool Node::Equal(const Node& other) const { return ts_node_eq(c_, other.c_); }
+bool Node::IsNull() const { return ts_node_is_null(c_); }
+bool Node::IsNamed() const { return ts_node_is_named(c_); }
+bool Node::IsMissing() const { return ts_node_is_missing(c_); }
+bool Node::HasChanges() const { return ts_node_has_changes(c_); }
+bool Node::HasError() const { return ts_node_has_error(c_); }
+uint32_t Node::ChildCount() const { return ts_node_child_count(c_); }
+uint32_t Node::NamedChildCount() const { return ts_node_named_child_count(c_); }
+
+std::string Node::Content(std::string_view input) const {
+  uint32_t start = StartByte();
+  uint32_t end = EndByte();
+  // A shorter input than the tree's text is a caller error; give what is there.
+  if (start > input.size()) return std::string();
+  return std::string(input.substr(start, end - start));
+}
+
+// --- Navigation -----------------------------------------------------------
+
+Node* Node::Parent() const { return t_->cachedNode(ts_node_parent(c_)); }
+
+Node* Node::Child(int64_t idx) const {
+  return t_->cachedNode(ts_node_child(c_, static_cast<uint32_t>(idx)));
+}
+
+Node* Node::NamedChild(int64_t idx) const {
+  return t_->cachedNode(ts_node_named_child(c_, static_cast<uint32_t>(idx)));
+}
+
+Node* Node::ChildByFieldName(std::string_view name) const {
+  // The runtime reads the name as a zero-terminated C string.
+  std::string copy(name);
+  return t_->cachedNode(
+      ts_node_child_by_field_name(c_, copy.c_str(), static_cast<uint32_t>(name.size())));
+}
+
+Node* Node::NextSibling() const { return t_->cachedNode(ts_node_next_sibling(c_)); }
+Node* Node::NextNamedSibling() const { return t_->cachedNode(ts_node_next_named_sibling(c_)); }
+Node* Node::PrevSibling() const { return t_->cachedNode(ts_node_prev_sibling(c_)); }
+Node* Node::PrevNamedSibling() const { return t_->cachedNode(ts_node_prev_named_sibling(c_)); }
+
+}  // namespace quillmet::treesitter
