@@ -1,0 +1,46 @@
+#include "cmd/quillmet-vellumd/platform/filepath.h"
+
+#include <vector>
+
+namespace quillmet::platform {
+
+std::string Clean(std::string_view path) {
+  const bool rooted = path.starts_with('/');
+  std::vector<std::string_view> kept;
+  // Elements of `kept` before this index are ".." that nothing can cancel.
+  size_t fixed = 0;
+  size_t pos = 0;
+  while (pos <= path.size()) {
+    size_t end = path.find('/', pos);
+    if (end == std::string_view::npos) end = path.size();
+    std::string_view element = path.substr(pos, end - pos);
+    pos = end + 1;
+    if (element.empty() || element == ".") continue;
+    if (element != "..") {
+      kept.push_back(element);
+    } else if (kept.size() > fixed) {
+      kept.pop_back();
+    } else if (!rooted) {
+      kept.push_back(element);
+      fixed = kept.size();
+    }
+  }
+  std::string out = rooted ? "/" : "";
+  for (size_t i = 0; i < kept.size(); ++i) {
+    if (i > 0) out.push_back('/');
+    out.append(kept[i]);
+  }
+  return out.empty() ? "." : out;
+}
+
+std::string JoinPieces(std::span<const std::string_view> pieces) {
+  std::string joined;
+  for (std::string_view piece : pieces) {
+    if (piece.empty()) continue;
+    if (!joined.empty()) joined.push_back('/');
+    joined.append(piece);
+  }
+  return joined.empty() ? joined : Clean(joined);
+}
+
+}  // namespace quillmet::platform

@@ -1,0 +1,21 @@
+// Error texts for failed system calls.
+//
+// Reasons are the C library's descriptions of errno values in lower case
+// ("no such file or directory"), so that they read like every other cause in
+// an error chain.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "daemon/lang/common/error.h"
+
+namespace quillmet::platform {
+
+// The lower-case description of the errno value `err`.
+std::string ErrnoText(int err);
+
+// An error reading "operation subject: reason", as in "open b: permission denied".
+Error OsError(std::string_view operation, std::string_view subject, int err);
+
+}  // namespace quillmet::platform
