@@ -1,0 +1,132 @@
+#include "daemon/lang/common/util.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "daemon/lang/common/test_support.h"
+
+namespace quillmet::common {
+namespace {
+
+using quillmet::testing::TempDir;
+using Lines = std::vector<std::string>;
+
+std::string Long(size_t n) { return std::string(n, 'x'); }
+
+long OpenDescriptors() {
+  return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
+}
+
+class ReadLinesTest : public ::testing::Test {
+ protected:
+  std::string Write(const std::string& content) {
+    const std::string path = dir_.Path("f.py");
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+    return path;
+  }
+
+  TempDir dir_;
+};
+
+TEST_F(ReadLinesTest, SplitsAtLineFeeds) {
+  struct Case {
+    std::string content;
+    Lines want;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"\n", {""}},
+      {"a\n\n", {"a", ""}},
+      {"a\n\nb", {"a", "", "b"}},
+      {"a\r\r\n", {"a\r"}},
+      {"a\rb\r\nc\r", {"a\rb", "c"}},
+      {"\r", {""}},
+      {std::string("\xEF\xBB\xBFx\0y\t\f\n\xff", 10), {"\xEF\xBB\xBFx" + std::string(1, '\0') + "y\t\f", "\xff"}},
+  };
+  for (const Case& c : cases) {
+    auto [lines, status] = ReadLines(Write(c.content));
+    ASSERT_TRUE(status) << status.error().Text();
+    EXPECT_EQ(lines, c.want) << ::testing::PrintToString(c.content);
+  }
+}
+
+TEST_F(ReadLinesTest, LineLengthLimit) {
+  // A prefix line long enough to grow the buffer, so the long line starts in
+  // its middle and must be moved to the front.
+  const std::string prefix = Long(5000);
+  struct Case {
+    std::string name;
+    std::string content;
+    Lines want;
+    bool tooLong;
+  };
+  const Case cases[] = {
+      {"first, terminated", Long(65535) + "\nb", {Long(65535), "b"}, false},
+      {"first, terminated, too long", Long(65536) + "\nb", {}, true},
+      {"CR counts", Long(65534) + "\r\n", {Long(65534)}, false},
+      {"CR counts, too long", Long(65535) + "\r\n", {}, true},
+      {"middle", prefix + "\n" + Long(65535) + "\nb\n", {prefix, Long(65535), "b"}, false},
+      {"middle, too long", prefix + "\n" + Long(65536) + "\nb\n", {prefix}, true},
+      {"last, terminated", "a\n" + Long(65535) + "\n", {"a", Long(65535)}, false},
+      {"last, unterminated", "a\n" + Long(65535), {"a", Long(65535)}, false},
+      {"last, unterminated, too long", "a\n" + Long(65536), {"a"}, true},
+      {"only, unterminated", Long(65535), {Long(65535)}, false},
+      {"only, unterminated, too long", Long(65536), {}, true},
+  };
+  for (const Case& c : cases) {
+    const std::string path = Write(c.content);
+    auto [lines, status] = ReadLines(path);
+    EXPECT_EQ(lines, c.want) << c.name;
+    if (c.tooLong) {
+      ASSERT_FALSE(status) << c.name;
+      EXPECT_EQ(status.error().Text(), "read " + path + ": line too long") << c.name;
+    } else {
+      EXPECT_TRUE(status) << c.name;
+    }
+  }
+}
+
+TEST_F(ReadLinesTest, ErrorsNameTheStepAndPath) {
+  const std::string directory = dir_.Path("x.py");
+  std::filesystem::create_directory(directory);
+  const std::string missing = dir_.Path("missing.py");
+  const std::string withNul = std::string("a\0b.py", 6);
+  const std::string tooLong = Write(Long(70000));
+  struct Case {
+    std::string path;
+    std::string error;
+  };
+  const Case cases[] = {
+      {directory, "read " + directory + ": is a directory"},
+      {missing, "open " + missing + ": no such file or directory"},
+      {withNul, "open " + withNul + ": invalid argument"},
+      {tooLong, "read " + tooLong + ": line too long"},
+  };
+  const long before = OpenDescriptors();
+  for (const Case& c : cases) {
+    auto [lines, status] = ReadLines(c.path);
+    ASSERT_FALSE(status) << c.path;
+    EXPECT_EQ(status.error().Text(), c.error);
+    EXPECT_EQ(lines, Lines{});
+  }
+  EXPECT_EQ(OpenDescriptors(), before) << "a file was left open";
+}
+
+TEST_F(ReadLinesTest, PermissionDenied) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  const std::string path = Write("x\n");
+  ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+  auto [lines, status] = ReadLines(path);
+  ASSERT_FALSE(status);
+  EXPECT_EQ(status.error().Text(), "open " + path + ": permission denied");
+}
+
+}  // namespace
+}  // namespace quillmet::common
