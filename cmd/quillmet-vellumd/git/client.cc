@@ -34,7 +34,9 @@ std::string TrimTrailingNewlines(std::string text) {
 }  // namespace
 
 Client::Client(std::string git_path, std::string directory, std::vector<std::string> environment)
-    : git_path_(std::move(git_path)), directory_(std::move(directory)), environment_(std::move(environment)) {}
+    : git_path_(std::move(git_path)),
+      directory_(std::move(directory)),
+      environment_(std::move(environment)) {}
 
 Result<Client> NewClient(Options options) {
   std::vector<std::string> environment =

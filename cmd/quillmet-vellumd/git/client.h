@@ -17,7 +17,7 @@ namespace quillmet::git {
 
 // How the client is set up. The defaults are what the program uses.
 struct Options {
-  std::string directory;                                 // empty: the current directory
+  std::string directory;                                // empty: the current directory
   std::optional<std::vector<std::string>> environment;  // absent: a copy of this process's
 };
 

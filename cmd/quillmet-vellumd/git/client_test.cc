@@ -92,7 +92,8 @@ Remote ReadOrigin(const GitSandbox& sandbox, std::string_view dir) {
 TEST(ClientTest, ReadsTheRepositoryConfiguration) {
   GitSandbox sandbox;
   sandbox.MakeRepo("plain", "");
-  sandbox.MakeRepo("two-urls", "[remote \"ORIGIN\"]\n\turl = git@host:acme/first.git\n\turl = https://second\n");
+  sandbox.MakeRepo("two-urls",
+                   "[remote \"ORIGIN\"]\n\turl = git@host:acme/first.git\n\turl = https://second\n");
   sandbox.MakeRepo("no-url", "[remote \"origin\"]\n\tfetch = +refs/heads/*:refs/remotes/origin/*\n");
   sandbox.MakeRepo("escaped", "[remote \"origin\"]\n\turl = \"/a b/c\\\\d\"\n");
 

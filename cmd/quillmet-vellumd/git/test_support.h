@@ -33,7 +33,9 @@ class GitSandbox {
 
   const std::vector<std::string>& environment() const { return environment_; }
   std::string Path(std::string_view relative) const { return root_.path() + "/" + std::string(relative); }
-  void WriteFile(std::string_view relative, std::string_view content) const { root_.WriteFile(relative, content); }
+  void WriteFile(std::string_view relative, std::string_view content) const {
+    root_.WriteFile(relative, content);
+  }
 
   // A new repository at `relative` whose .git/config ends with `config`.
   std::string MakeRepo(std::string_view relative, std::string_view config) const {

@@ -8,9 +8,7 @@ namespace {
 
 constexpr std::string_view kContext = "parse git url";
 
-std::unexpected<Error> UrlError(std::string reason) {
-  return Wrap(kContext, Error(std::move(reason)));
-}
+std::unexpected<Error> UrlError(std::string reason) { return Wrap(kContext, Error(std::move(reason))); }
 
 // "[user@]host:path" as "ssh://[user@]host/path"; any other text unchanged.
 std::string RewriteShortForm(std::string_view text) {

@@ -44,9 +44,16 @@ TEST(JoinTest, VariadicFormTakesMixedStrings) {
 
 TEST(CleanTest, Lexical) {
   const std::pair<std::string_view, std::string_view> cases[] = {
-      {"", "."},         {"/", "/"},           {"//a//b//", "/a/b"}, {"./", "."},
-      {"../../a", "../../a"}, {"a/../..", ".."}, {"a/b/../../../c", "../c"},
-      {"/../a", "/a"},   {"a/./b/.", "a/b"},   {"..a/b..", "..a/b.."},
+      {"", "."},
+      {"/", "/"},
+      {"//a//b//", "/a/b"},
+      {"./", "."},
+      {"../../a", "../../a"},
+      {"a/../..", ".."},
+      {"a/b/../../../c", "../c"},
+      {"/../a", "/a"},
+      {"a/./b/.", "a/b"},
+      {"..a/b..", "..a/b.."},
   };
   for (const auto& [path, want] : cases) EXPECT_EQ(Clean(path), want) << "path: " << path;
 }

@@ -5,19 +5,12 @@
 #include <regex>
 #include <sstream>
 
+#include "cmd/quillmet-vellumd/platform/test_support.h"
+
 namespace quillmet::platform {
 namespace {
 
-std::tm FixedTime() {
-  std::tm t{};
-  t.tm_year = 2021 - 1900;
-  t.tm_mon = 10;  // November
-  t.tm_mday = 4;
-  t.tm_hour = 7;
-  t.tm_min = 4;
-  t.tm_sec = 20;
-  return t;
-}
+using testing::FixedTime;
 
 TEST(LoggerTest, PrefixesTimeAndEndsEachMessageWithOneLineFeed) {
   const std::pair<std::string_view, std::string_view> cases[] = {

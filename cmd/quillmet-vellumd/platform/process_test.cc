@@ -1,8 +1,7 @@
 #include "cmd/quillmet-vellumd/platform/process.h"
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -37,7 +36,8 @@ TEST(RunTest, ReportsASignal) {
 // More than a pipe holds on both streams: reading one stream to its end
 // before the other would leave the child and us waiting on each other.
 TEST(RunTest, DrainsLargeOutputOnBothStreams) {
-  auto done = platform::Run(Shell("head -c 300000 /dev/zero >&2; head -c 300000 /dev/zero; head -c 5 /dev/zero >&2"));
+  auto done =
+      platform::Run(Shell("head -c 300000 /dev/zero >&2; head -c 300000 /dev/zero; head -c 5 /dev/zero >&2"));
   ASSERT_TRUE(done) << done.error().Text();
   EXPECT_TRUE(done->Succeeded());
   EXPECT_EQ(done->out.size(), 300000u);

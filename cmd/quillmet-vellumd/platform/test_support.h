@@ -1,9 +1,10 @@
-// Helpers for tests that need real files: a temporary directory removed with
-// everything in it at the end of the test, and a way to write a file into it.
+// Helpers for tests: a temporary directory removed with everything in it at
+// the end of the test, a way to write files into it, and a fixed log time.
 #pragma once
 
 #include <stdlib.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -11,6 +12,19 @@
 #include <string_view>
 
 namespace quillmet::platform::testing {
+
+// A time source for loggers under test, and the prefix it gives each line.
+inline std::tm FixedTime() {
+  std::tm t{};
+  t.tm_year = 2021 - 1900;
+  t.tm_mon = 10;  // November
+  t.tm_mday = 4;
+  t.tm_hour = 7;
+  t.tm_min = 4;
+  t.tm_sec = 20;
+  return t;
+}
+inline constexpr std::string_view kFixedTimePrefix = "2021/11/04 07:04:20 ";
 
 class TempDir {
  public:

@@ -1,12 +1,11 @@
 #include "cmd/quillmet-vellumd/platform/walk.h"
 
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <linux/capability.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
@@ -49,9 +48,8 @@ TEST(WalkTest, VisitsRootThenEntriesDepthFirstInByteOrder) {
   ScopedChdir cd(dir.path());
   Recorder recorder;
   ASSERT_TRUE(recorder.Walk());
-  EXPECT_EQ(recorder.visits,
-            (std::vector<std::string>{". dir", ".hidden dir", ".hidden/x.py", "Z.py", "a.py", "b dir", "b/c.py",
-                                      "b/d dir", "b/d/e.txt", "b.py"}));
+  EXPECT_EQ(recorder.visits, (std::vector<std::string>{". dir", ".hidden dir", ".hidden/x.py", "Z.py", "a.py",
+                                                       "b dir", "b/c.py", "b/d dir", "b/d/e.txt", "b.py"}));
 }
 
 TEST(WalkTest, LinksAreEntriesNeverFollowed) {
@@ -62,7 +60,8 @@ TEST(WalkTest, LinksAreEntriesNeverFollowed) {
   ScopedChdir cd(dir.path());
   Recorder recorder;
   ASSERT_TRUE(recorder.Walk());
-  EXPECT_EQ(recorder.visits, (std::vector<std::string>{". dir", "dangling", "link.py", "real dir", "real/f.py"}));
+  EXPECT_EQ(recorder.visits,
+            (std::vector<std::string>{". dir", "dangling", "link.py", "real dir", "real/f.py"}));
 }
 
 TEST(WalkTest, VisitorErrorEndsTheWalk) {
@@ -84,7 +83,8 @@ TEST(WalkTest, MissingRootIsReportedToTheVisitor) {
   Status status = recorder.Walk("missing");
   ASSERT_FALSE(status);
   EXPECT_EQ(status.error().Text(), "lstat missing: no such file or directory");
-  EXPECT_EQ(recorder.visits, (std::vector<std::string>{"missing ! lstat missing: no such file or directory"}));
+  EXPECT_EQ(recorder.visits,
+            (std::vector<std::string>{"missing ! lstat missing: no such file or directory"}));
 }
 
 // Takes the permission-override capabilities out of this thread's effective
@@ -132,7 +132,8 @@ TEST_F(UnreadableDirectoryTest, VisitorReturningTheErrorEndsTheWalk) {
   Status status = recorder.Walk();
   ASSERT_FALSE(status);
   EXPECT_EQ(status.error().Text(), "open b: permission denied");
-  EXPECT_EQ(recorder.visits, (std::vector<std::string>{". dir", "a.py", "b dir ! open b: permission denied"}));
+  EXPECT_EQ(recorder.visits,
+            (std::vector<std::string>{". dir", "a.py", "b dir ! open b: permission denied"}));
 }
 
 TEST_F(UnreadableDirectoryTest, VisitorIgnoringTheErrorSkipsTheDirectory) {
