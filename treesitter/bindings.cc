@@ -80,6 +80,9 @@ void Parser::Close() {
 
 void BaseTree::Close() {
   if (!isClosed_) ts_tree_delete(c_);
+  // A closed tree then reads as one without a tree-sitter tree, not as
+  // freed memory.
+  c_ = nullptr;
   isClosed_ = true;
 }
 
@@ -182,6 +185,9 @@ Node* Node::NamedChild(int64_t idx) const {
 }
 
 Node* Node::ChildByFieldName(std::string_view name) const {
+  // No field name holds a zero byte, and the runtime would read past the end
+  // of the grammar's name while comparing one that does.
+  if (name.find('\0') != std::string_view::npos) return nullptr;
   // The runtime reads the name as a zero-terminated C string.
   std::string copy(name);
   return t_->cachedNode(

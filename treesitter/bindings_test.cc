@@ -358,6 +358,7 @@ TEST(NavigationTest, ChildByFieldNameMatchesWholeNamesOnly) {
       {function, "alias", nullptr},  // a field of other node types
       {tree->RootNode(), "name", nullptr},
       {name, "name", nullptr},  // a leaf
+      {function, std::string_view("name\0xyz", 8), nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.field) + " of " + c.node->Type());
