@@ -71,8 +71,11 @@ Result<Config> Client::ReadConfig() const {
 
 Result<Config> ParseConfig(std::string_view listing) {
   Config config;
-  if (listing.empty()) return config;
-  if (listing.back() != '\0') return Fail("git config listing does not end with a NUL byte");
+  // Every listing ends with a NUL byte, an empty one too: git printing
+  // nothing at all is not taken as a configuration without entries.
+  if (listing.empty() || listing.back() != '\0') {
+    return Fail("git config listing does not end with a NUL byte");
+  }
   listing.remove_suffix(1);
   size_t pos = 0;
   while (pos <= listing.size()) {

@@ -59,8 +59,8 @@ class Client {
 // Finds git on the environment's PATH and makes it and the directory absolute.
 Result<Client> NewClient(Options options = {});
 
-// Reads a NUL-separated listing, each entry "key" or "key\nvalue". A listing
-// that is not empty must end with a NUL byte.
+// Reads a NUL-separated listing, each entry "key" or "key\nvalue". The listing
+// must end with a NUL byte.
 Result<Config> ParseConfig(std::string_view listing);
 
 // The remote called `name`: every entry whose key is remote.NAME.VARIABLE,

@@ -32,8 +32,8 @@ TEST(ParseConfigTest, ListingMustEndWithNul) {
   EXPECT_EQ(truncated.error().Text(), "git config listing does not end with a NUL byte");
 
   auto empty = ParseConfig("");
-  ASSERT_TRUE(empty);
-  EXPECT_TRUE(empty->entries.empty());
+  ASSERT_FALSE(empty);
+  EXPECT_EQ(empty.error().Text(), "git config listing does not end with a NUL byte");
 }
 
 struct RemoteCase {
