@@ -107,11 +107,16 @@ TEST(ClientTest, ReadsTheRepositoryConfiguration) {
   EXPECT_EQ(ReadOrigin(sandbox, "escaped").fetch_url, "/a b/c\\d");
 }
 
-// Outside any repository git still lists the global configuration.
+// Outside any repository git still lists the global configuration; with
+// none at all it prints nothing, which is not a listing.
 TEST(ClientTest, OutsideARepositoryReadsGlobalConfiguration) {
   GitSandbox sandbox;
   sandbox.WriteFile("elsewhere/.keep", "");
-  EXPECT_EQ(ReadOrigin(sandbox, "elsewhere").name, "(none)");
+  auto client = NewClient(sandbox.ClientOptions("elsewhere"));
+  ASSERT_TRUE(client) << client.error().Text();
+  auto nothing = client->ReadConfig();
+  ASSERT_FALSE(nothing);
+  EXPECT_EQ(nothing.error().Text(), "git config listing does not end with a NUL byte");
 
   sandbox.WriteFile("home/.gitconfig", "[remote \"origin\"]\n\turl = https://host/global/widgets\n");
   EXPECT_EQ(ReadOrigin(sandbox, "elsewhere").fetch_url, "https://host/global/widgets");
