@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "cmd/quillmet-vellumd/platform/filepath.h"
-#include "cmd/quillmet-vellumd/platform/oserror.h"
+#include "daemon/lang/common/oserror.h"
 
 extern char** environ;
 
@@ -51,7 +51,7 @@ Result<Pipe> MakePipe() {
   // Close-on-exec keeps the ends out of the child; the copies that posix_spawn
   // dups onto 1 and 2 lose the flag and stay open there.
   int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return std::unexpected(OsError("create", "pipe", errno));
+  if (pipe2(fds, O_CLOEXEC) != 0) return std::unexpected(common::OsError("create", "pipe", errno));
   return Pipe{Fd(fds[0]), Fd(fds[1])};
 }
 
@@ -99,13 +99,13 @@ Status Child::ReadAll(std::string& out, std::string& err) {
   while (open_streams > 0) {
     if (poll(fds.data(), fds.size(), -1) < 0) {
       if (errno == EINTR) continue;
-      return std::unexpected(OsError("poll", "output pipes", errno));
+      return std::unexpected(common::OsError("poll", "output pipes", errno));
     }
     for (size_t i = 0; i < fds.size(); ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
       ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return std::unexpected(OsError("read", "output pipe", errno));
+      if (n < 0) return std::unexpected(common::OsError("read", "output pipe", errno));
       if (n == 0) {
         fds[i].fd = -1;  // poll ignores negative descriptors
         --open_streams;
@@ -123,7 +123,7 @@ Result<int> Child::Wait() {
   int status = 0;
   pid_t pid = std::exchange(pid_, -1);
   while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return std::unexpected(OsError("wait for", "child " + std::to_string(pid), errno));
+    if (errno != EINTR) return std::unexpected(common::OsError("wait for", "child " + std::to_string(pid), errno));
   }
   return status;
 }
@@ -148,7 +148,7 @@ Result<pid_t> Spawn(const Command& command, const Pipe& out, const Pipe& err) {
   std::vector<char*> envp = CStrings(command.environment);
   pid_t pid = 0;
   int rc = posix_spawn(&pid, command.program.c_str(), actions.get(), nullptr, argv.data(), envp.data());
-  if (rc != 0) return std::unexpected(OsError("start", command.program, rc));
+  if (rc != 0) return std::unexpected(common::OsError("start", command.program, rc));
   return pid;
 }
 
@@ -184,7 +184,7 @@ Result<Completion> Run(const Command& command) {
 Result<std::string> CurrentDirectory() {
   char buffer[PATH_MAX];
   if (getcwd(buffer, sizeof buffer) == nullptr) {
-    return std::unexpected(OsError("get", "current directory", errno));
+    return std::unexpected(common::OsError("get", "current directory", errno));
   }
   return std::string(buffer);
 }

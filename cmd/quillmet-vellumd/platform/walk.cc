@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "cmd/quillmet-vellumd/platform/filepath.h"
-#include "cmd/quillmet-vellumd/platform/oserror.h"
+#include "daemon/lang/common/oserror.h"
 
 namespace quillmet::platform {
 namespace {
@@ -21,7 +21,7 @@ using DirHandle = std::unique_ptr<DIR, DirCloser>;
 
 Result<EntryInfo> Lstat(const std::string& path) {
   struct stat st;
-  if (lstat(path.c_str(), &st) != 0) return std::unexpected(OsError("lstat", path, errno));
+  if (lstat(path.c_str(), &st) != 0) return std::unexpected(common::OsError("lstat", path, errno));
   return EntryInfo{.is_directory = S_ISDIR(st.st_mode)};
 }
 
@@ -30,7 +30,7 @@ Result<EntryInfo> Lstat(const std::string& path) {
 // descriptor at a time however deep it goes.
 Result<std::vector<std::string>> ReadSortedNames(const std::string& path) {
   DirHandle dir(opendir(path.c_str()));
-  if (!dir) return std::unexpected(OsError("open", path, errno));
+  if (!dir) return std::unexpected(common::OsError("open", path, errno));
   std::vector<std::string> names;
   while (true) {
     errno = 0;
@@ -39,7 +39,7 @@ Result<std::vector<std::string>> ReadSortedNames(const std::string& path) {
     std::string_view name = entry->d_name;
     if (name != "." && name != "..") names.emplace_back(name);
   }
-  if (errno != 0) return std::unexpected(OsError("readdir", path, errno));
+  if (errno != 0) return std::unexpected(common::OsError("readdir", path, errno));
   // std::string compares as unsigned bytes, which is the order wanted.
   std::ranges::sort(names);
   return names;

@@ -4,12 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <span>
 #include <string_view>
-#include <system_error>
+
+#include "daemon/lang/common/oserror.h"
 
 namespace quillmet::common {
 namespace {
@@ -33,22 +33,6 @@ class FileDescriptor {
  private:
   int fd_;
 };
-
-// The C library's message for `err` in lower case, as error texts read here
-// ("No such file or directory" becomes "no such file or directory"); an
-// acronym at the start ("RPC ...") stays as it is.
-std::string systemReason(int err) {
-  std::string text = std::error_code(err, std::generic_category()).message();
-  const auto isUpper = [&](size_t i) { return std::isupper(static_cast<unsigned char>(text[i])) != 0; };
-  if (text.size() >= 2 && isUpper(0) && !isUpper(1)) text[0] = static_cast<char>(std::tolower(text[0]));
-  return text;
-}
-
-std::unexpected<Error> pathError(std::string_view op, const std::string& path, std::string_view reason) {
-  std::string text;
-  text.append(op).append(" ").append(path).append(": ").append(reason);
-  return Fail(std::move(text));
-}
 
 void appendLine(std::vector<std::string>& lines, std::string_view line) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
@@ -84,13 +68,13 @@ Status splitLines(int fd, const std::string& path, std::vector<std::string>& lin
         end -= start;
         start = 0;
       } else if (buffer.size() >= kMaxBufferSize) {
-        return pathError("read", path, "line too long");
+        return std::unexpected(OsError("read", path, "line too long"));
       } else {
         buffer.resize(std::min(buffer.size() * 2, kMaxBufferSize));
       }
     }
     const ssize_t n = readSome(fd, std::span(buffer).subspan(end));
-    if (n < 0) return pathError("read", path, systemReason(errno));
+    if (n < 0) return std::unexpected(OsError("read", path, errno));
     if (n == 0) {
       if (start < end) appendLine(lines, std::string_view(buffer.data() + start, end - start));
       return {};
@@ -105,12 +89,12 @@ ReadLinesResult ReadLines(const std::string& path) {
   ReadLinesResult result;
   // open() takes a C string: a NUL byte would silently name another file.
   if (path.find('\0') != std::string::npos) {
-    result.status = pathError("open", path, systemReason(EINVAL));
+    result.status = std::unexpected(OsError("open", path, EINVAL));
     return result;
   }
   const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (file.get() < 0) {
-    result.status = pathError("open", path, systemReason(errno));
+    result.status = std::unexpected(OsError("open", path, errno));
     return result;
   }
   result.status = splitLines(file.get(), path, result.lines);

@@ -10,12 +10,13 @@
 
 #include "daemon/lang/common/error.h"
 
-namespace quillmet::platform {
+namespace quillmet::common {
 
 // The lower-case description of the errno value `err`.
 std::string ErrnoText(int err);
 
 // An error reading "operation subject: reason", as in "open b: permission denied".
+Error OsError(std::string_view operation, std::string_view subject, std::string_view reason);
 Error OsError(std::string_view operation, std::string_view subject, int err);
 
-}  // namespace quillmet::platform
+}  // namespace quillmet::common
