@@ -4,7 +4,11 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <span>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cmd/quillmet-vellumd/cli/execute.h"
@@ -67,7 +71,8 @@ Typed Scan(const Command& command, std::span<const std::string> args) {
     } else if (arg == "--") {
       typed.flags_ended = true;
     } else if (TakesSeparateValue(command, arg)) {
-      typed.value_pending = ++i == args.size();
+      ++i;  // the flag's value, unless it is still to be typed
+      typed.value_pending = i == args.size();
     }
   }
   return typed;

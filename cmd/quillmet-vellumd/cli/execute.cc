@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstddef>
 #include <numeric>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 

@@ -3,6 +3,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -77,27 +78,48 @@ const std::string kHelpHelp =
     "Flags:\n"
     "  -h, --help   help for help\n";
 
-std::string UsageError(const std::string& message, const std::string& usage = kInitdbHelp) {
-  return "Error: " + message + "\n" + usage + "\n";
-}
-
-std::string UnknownCommand(const std::string& message, const std::string& path = "quillmet-vellumd") {
-  return "Error: unknown command " + message + "\nRun '" + path + " --help' for usage.\n";
-}
+using Args = std::vector<std::string>;
 
 struct Case {
-  std::string name{};
-  std::vector<std::string> args{};
-  std::string out{};
-  std::string err{};
-  int status = kExitSuccess;
+  std::string name;
+  Args args;
+  std::string out;
+  std::string err;
+  int status;
   // Checked only when the action is expected to run.
-  bool ran = false;
-  std::string output{};
-  std::vector<std::string> positional{};
+  bool ran;
+  std::string output;
+  Args positional;
 };
 
 std::ostream& operator<<(std::ostream& os, const Case& c) { return os << c.name; }
+
+// A help text on standard output.
+Case Shown(std::string name, Args args, std::string out) {
+  return {std::move(name), std::move(args), std::move(out), "", kExitSuccess, false, "", {}};
+}
+
+// "Unknown help topic" and the root's usage on standard error.
+Case UnknownTopic(std::string name, Args args, const std::string& words) {
+  return {std::move(name), std::move(args), "", "Unknown help topic " + words + "\n" + kRootHelp,
+          kExitSuccess, false, "", {}};
+}
+
+// An error line with the usage text of the command.
+Case Rejected(std::string name, Args args, const std::string& message, const std::string& usage = kInitdbHelp) {
+  return {std::move(name), std::move(args), "", "Error: " + message + "\n" + usage + "\n", kExitUsage, false, "", {}};
+}
+
+// "unknown command " + `what`, then where to find help.
+Case Unknown(std::string name, Args args, const std::string& what, const std::string& path = "quillmet-vellumd") {
+  return {std::move(name), std::move(args), "",
+          "Error: unknown command " + what + "\nRun '" + path + " --help' for usage.\n", kExitUsage, false, "", {}};
+}
+
+// The initdb action ran with these values.
+Case Ran(std::string name, Args args, std::string output, Args positional) {
+  return {std::move(name), std::move(args), "", "", kExitSuccess, true, std::move(output), std::move(positional)};
+}
 
 class ExecuteTest : public ::testing::TestWithParam<Case> {};
 
@@ -119,170 +141,95 @@ TEST_P(ExecuteTest, WritesTextsStatusAndValues) {
   }
 }
 
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) { return info.param.name; }
+
 INSTANTIATE_TEST_SUITE_P(
     Help, ExecuteTest,
-    ::testing::Values(
-        Case{.name = "NoArguments", .args = {}, .out = kRootHelp},
-        Case{.name = "RootShortFlag", .args = {"-h"}, .out = kRootHelp},
-        Case{.name = "RootLongFlag", .args = {"--help"}, .out = kRootHelp},
-        Case{.name = "HelpCommand", .args = {"help"}, .out = kRootHelp},
-        Case{.name = "InitdbShortFlag", .args = {"initdb", "-h"}, .out = kInitdbHelp},
-        Case{.name = "InitdbLongFlag", .args = {"initdb", "--help"}, .out = kInitdbHelp},
-        Case{.name = "HelpInitdb", .args = {"help", "initdb"}, .out = kInitdbHelp},
-        Case{.name = "InitdbHelpIgnoresArgCount", .args = {"initdb", "a", "-h", "b"}, .out = kInitdbHelp},
-        Case{.name = "HelpFlagBeforeCommand", .args = {"-h", "initdb"}, .out = kInitdbHelp},
-        Case{.name = "HelpFlagWithValue", .args = {"initdb", "--help=true"}, .out = kInitdbHelp},
-        Case{.name = "HelpFlagInGroup", .args = {"initdb", "-ho", "db"}, .out = kInitdbHelp},
-        Case{.name = "CompletionWithoutShell", .args = {"completion"}, .out = kCompletionHelp},
-        Case{.name = "HelpCompletionBash", .args = {"help", "completion", "bash"}, .out = kBashHelp},
-        Case{.name = "HelpOfHelp", .args = {"help", "-h"}, .out = kHelpHelp},
-        Case{.name = "UnknownTopic",
-             .args = {"help", "foo", "bar"},
-             .err = "Unknown help topic [`foo` `bar`]\n" + kRootHelp},
-        Case{.name = "UnknownTopicBelowCommand",
-             .args = {"help", "initdb", "x"},
-             .err = "Unknown help topic [`initdb` `x`]\n" + kRootHelp},
-        Case{.name = "UnknownTopicWithBackQuote",
-             .args = {"help", "a`b"},
-             .err = "Unknown help topic [\"a`b\"]\n" + kRootHelp}),
-    [](const auto& info) { return info.param.name; });
+    ::testing::Values(Shown("NoArguments", {}, kRootHelp),
+                      Shown("RootShortFlag", {"-h"}, kRootHelp),
+                      Shown("RootLongFlag", {"--help"}, kRootHelp),
+                      Shown("HelpCommand", {"help"}, kRootHelp),
+                      Shown("InitdbShortFlag", {"initdb", "-h"}, kInitdbHelp),
+                      Shown("InitdbLongFlag", {"initdb", "--help"}, kInitdbHelp),
+                      Shown("HelpInitdb", {"help", "initdb"}, kInitdbHelp),
+                      Shown("InitdbHelpIgnoresArgCount", {"initdb", "a", "-h", "b"}, kInitdbHelp),
+                      Shown("HelpFlagBeforeCommand", {"-h", "initdb"}, kInitdbHelp),
+                      Shown("HelpFlagWithValue", {"initdb", "--help=true"}, kInitdbHelp),
+                      Shown("HelpFlagInGroup", {"initdb", "-ho", "db"}, kInitdbHelp),
+                      Shown("CompletionWithoutShell", {"completion"}, kCompletionHelp),
+                      Shown("HelpCompletionBash", {"help", "completion", "bash"}, kBashHelp),
+                      Shown("HelpOfHelp", {"help", "-h"}, kHelpHelp),
+                      UnknownTopic("UnknownTopic", {"help", "foo", "bar"}, "[`foo` `bar`]"),
+                      UnknownTopic("UnknownTopicBelowCommand", {"help", "initdb", "x"}, "[`initdb` `x`]"),
+                      UnknownTopic("UnknownTopicWithBackQuote", {"help", "a`b"}, "[\"a`b\"]")),
+    CaseName);
 
 INSTANTIATE_TEST_SUITE_P(
     Errors, ExecuteTest,
     ::testing::Values(
-        Case{.name = "NoTreeish", .args = {"initdb"}, .err = UsageError("accepts 1 arg(s), received 0"), .status = 2},
-        Case{.name = "TwoTreeishes",
-             .args = {"initdb", "a", "b"},
-             .err = UsageError("accepts 1 arg(s), received 2"),
-             .status = 2},
-        Case{.name = "UnknownLongFlag",
-             .args = {"initdb", "HEAD", "--bogus=1"},
-             .err = UsageError("unknown flag: --bogus"),
-             .status = 2},
-        Case{.name = "BadFlagWithHelp",
-             .args = {"initdb", "-h", "--bogus"},
-             .err = UsageError("unknown flag: --bogus"),
-             .status = 2},
-        Case{.name = "UnknownShorthand",
-             .args = {"initdb", "-x", "HEAD"},
-             .err = UsageError("unknown shorthand flag: 'x' in -x"),
-             .status = 2},
-        Case{.name = "UnknownShorthandFirstInGroup",
-             .args = {"initdb", "-xh"},
-             .err = UsageError("unknown shorthand flag: 'x' in -xh"),
-             .status = 2},
-        Case{.name = "UnknownShorthandAfterBool",
-             .args = {"initdb", "-hx"},
-             .err = UsageError("unknown shorthand flag: 'x' in -x"),
-             .status = 2},
-        Case{.name = "LongFlagWithoutValue",
-             .args = {"initdb", "HEAD", "--output"},
-             .err = UsageError("flag needs an argument: --output"),
-             .status = 2},
-        Case{.name = "ShortFlagWithoutValue",
-             .args = {"initdb", "HEAD", "-o"},
-             .err = UsageError("flag needs an argument: 'o' in -o"),
-             .status = 2},
-        Case{.name = "GroupedFlagWithoutValue",
-             .args = {"initdb", "HEAD", "-ho"},
-             .err = UsageError("flag needs an argument: 'o' in -o"),
-             .status = 2},
-        Case{.name = "ThreeDashes",
-             .args = {"initdb", "---x"},
-             .err = UsageError("bad flag syntax: ---x"),
-             .status = 2},
-        Case{.name = "EmptyNameWithValue",
-             .args = {"initdb", "--=x"},
-             .err = UsageError("bad flag syntax: --=x"),
-             .status = 2},
-        Case{.name = "BoolFlagWithBadValue",
-             .args = {"initdb", "--help=maybe"},
-             .err = UsageError("invalid argument \"maybe\" for \"-h, --help\" flag: not a boolean value"),
-             .status = 2},
-        Case{.name = "RootUnknownFlag",
-             .args = {"--bogus"},
-             .err = UsageError("unknown flag: --bogus", kRootHelp),
-             .status = 2},
-        Case{.name = "RootUnknownShorthand",
-             .args = {"-x"},
-             .err = UsageError("unknown shorthand flag: 'x' in -x", kRootHelp),
-             .status = 2},
-        Case{.name = "ShellTakesNoArgs",
-             .args = {"completion", "bash", "x"},
-             .err = UsageError("accepts 0 arg(s), received 1",
-                               kBashHelp.substr(kBashHelp.find("Usage:"))),
-             .status = 2}),
-    [](const auto& info) { return info.param.name; });
+        Rejected("NoTreeish", {"initdb"}, "accepts 1 arg(s), received 0"),
+        Rejected("TwoTreeishes", {"initdb", "a", "b"}, "accepts 1 arg(s), received 2"),
+        Rejected("UnknownLongFlag", {"initdb", "HEAD", "--bogus=1"}, "unknown flag: --bogus"),
+        Rejected("BadFlagWithHelp", {"initdb", "-h", "--bogus"}, "unknown flag: --bogus"),
+        Rejected("UnknownShorthand", {"initdb", "-x", "HEAD"}, "unknown shorthand flag: 'x' in -x"),
+        Rejected("UnknownShorthandFirstInGroup", {"initdb", "-xh"}, "unknown shorthand flag: 'x' in -xh"),
+        Rejected("UnknownShorthandAfterBool", {"initdb", "-hx"}, "unknown shorthand flag: 'x' in -x"),
+        Rejected("LongFlagWithoutValue", {"initdb", "HEAD", "--output"}, "flag needs an argument: --output"),
+        Rejected("ShortFlagWithoutValue", {"initdb", "HEAD", "-o"}, "flag needs an argument: 'o' in -o"),
+        Rejected("GroupedFlagWithoutValue", {"initdb", "HEAD", "-ho"}, "flag needs an argument: 'o' in -o"),
+        Rejected("ThreeDashes", {"initdb", "---x"}, "bad flag syntax: ---x"),
+        Rejected("EmptyNameWithValue", {"initdb", "--=x"}, "bad flag syntax: --=x"),
+        Rejected("BoolFlagWithBadValue", {"initdb", "--help=maybe"},
+                 "invalid argument \"maybe\" for \"-h, --help\" flag: not a boolean value"),
+        Rejected("RootUnknownFlag", {"--bogus"}, "unknown flag: --bogus", kRootHelp),
+        Rejected("RootUnknownShorthand", {"-x"}, "unknown shorthand flag: 'x' in -x", kRootHelp),
+        Rejected("ShellTakesNoArgs", {"completion", "bash", "x"}, "accepts 0 arg(s), received 1",
+                 kBashHelp.substr(kBashHelp.find("Usage:")))),
+    CaseName);
+
+const std::string kDidYouMean = "\n\nDid you mean this?\n";
 
 INSTANTIATE_TEST_SUITE_P(
     UnknownCommands, ExecuteTest,
     ::testing::Values(
-        Case{.name = "NoSuggestion", .args = {"foo"}, .err = UnknownCommand("\"foo\" for \"quillmet-vellumd\""), .status = 2},
-        Case{.name = "CloseToInitdb",
-             .args = {"inidb", "HEAD"},
-             .err = UnknownCommand("\"inidb\" for \"quillmet-vellumd\"\n\nDid you mean this?\n\tinitdb\n"),
-             .status = 2},
-        Case{.name = "PrefixOfInitdb",
-             .args = {"i"},
-             .err = UnknownCommand("\"i\" for \"quillmet-vellumd\"\n\nDid you mean this?\n\tinitdb\n"),
-             .status = 2},
-        Case{.name = "IgnoresCase",
-             .args = {"INITDB"},
-             .err = UnknownCommand("\"INITDB\" for \"quillmet-vellumd\"\n\nDid you mean this?\n\tinitdb\n"),
-             .status = 2},
-        Case{.name = "CloseToCompletion",
-             .args = {"completon"},
-             .err = UnknownCommand("\"completon\" for \"quillmet-vellumd\"\n\nDid you mean this?\n\tcompletion\n"),
-             .status = 2},
-        Case{.name = "EmptyWordSuggestsAllButHelp",
-             .args = {""},
-             .err = UnknownCommand("\"\" for \"quillmet-vellumd\"\n\nDid you mean this?\n\tcompletion\n\tinitdb\n"),
-             .status = 2},
-        Case{.name = "NeverSuggestsHelp", .args = {"hlep"}, .err = UnknownCommand("\"hlep\" for \"quillmet-vellumd\""), .status = 2},
-        Case{.name = "NeverSuggestsHidden",
-             .args = {"__candidate"},
-             .err = UnknownCommand("\"__candidate\" for \"quillmet-vellumd\""),
-             .status = 2},
-        Case{.name = "QuotesTheWord",
-             .args = {"a b\n"},
-             .err = UnknownCommand("\"a b\\n\" for \"quillmet-vellumd\""),
-             .status = 2},
-        Case{.name = "AfterDoubleDash", .args = {"--", "initdb"}, .err = UnknownCommand("\"initdb\" for \"quillmet-vellumd\"\n\nDid you mean this?\n\tinitdb\n"), .status = 2},
-        Case{.name = "UnknownShell",
-             .args = {"completion", "bsh"},
-             .err = UnknownCommand("\"bsh\" for \"quillmet-vellumd completion\"\n\nDid you mean this?\n\tbash\n\tfish\n\tzsh\n",
-                                   "quillmet-vellumd completion"),
-             .status = 2}),
-    [](const auto& info) { return info.param.name; });
-
-Case Run(std::string name, std::vector<std::string> args, std::string output, std::vector<std::string> positional) {
-  return Case{.name = std::move(name),
-              .args = std::move(args),
-              .ran = true,
-              .output = std::move(output),
-              .positional = std::move(positional)};
-}
+        Unknown("NoSuggestion", {"foo"}, "\"foo\" for \"quillmet-vellumd\""),
+        Unknown("CloseToInitdb", {"inidb", "HEAD"}, "\"inidb\" for \"quillmet-vellumd\"" + kDidYouMean + "\tinitdb\n"),
+        Unknown("PrefixOfInitdb", {"i"}, "\"i\" for \"quillmet-vellumd\"" + kDidYouMean + "\tinitdb\n"),
+        Unknown("IgnoresCase", {"INITDB"}, "\"INITDB\" for \"quillmet-vellumd\"" + kDidYouMean + "\tinitdb\n"),
+        Unknown("CloseToCompletion", {"completon"},
+                "\"completon\" for \"quillmet-vellumd\"" + kDidYouMean + "\tcompletion\n"),
+        Unknown("EmptyWordSuggestsAllButHelp", {""},
+                "\"\" for \"quillmet-vellumd\"" + kDidYouMean + "\tcompletion\n\tinitdb\n"),
+        Unknown("NeverSuggestsHelp", {"hlep"}, "\"hlep\" for \"quillmet-vellumd\""),
+        Unknown("NeverSuggestsHidden", {"__candidate"}, "\"__candidate\" for \"quillmet-vellumd\""),
+        Unknown("QuotesTheWord", {"a b\n"}, "\"a b\\n\" for \"quillmet-vellumd\""),
+        Unknown("AfterDoubleDash", {"--", "initdb"},
+                "\"initdb\" for \"quillmet-vellumd\"" + kDidYouMean + "\tinitdb\n"),
+        Unknown("UnknownShell", {"completion", "bsh"},
+                "\"bsh\" for \"quillmet-vellumd completion\"" + kDidYouMean + "\tbash\n\tfish\n\tzsh\n",
+                "quillmet-vellumd completion")),
+    CaseName);
 
 INSTANTIATE_TEST_SUITE_P(
     FlagSyntax, ExecuteTest,
-    ::testing::Values(Run("Default", {"initdb", "HEAD"}, "", {"HEAD"}),
-                      Run("ShortBlank", {"initdb", "-o", "db", "HEAD"}, "db", {"HEAD"}),
-                      Run("ShortAttached", {"initdb", "-odb", "HEAD"}, "db", {"HEAD"}),
-                      Run("ShortEquals", {"initdb", "-o=db", "HEAD"}, "db", {"HEAD"}),
-                      Run("ShortEqualsEmpty", {"initdb", "-o=", "HEAD"}, "", {"HEAD"}),
-                      Run("LongBlank", {"initdb", "--output", "db", "HEAD"}, "db", {"HEAD"}),
-                      Run("LongEquals", {"initdb", "--output=a=b", "HEAD"}, "a=b", {"HEAD"}),
-                      Run("LongEqualsEmpty", {"initdb", "--output=", "HEAD"}, "", {"HEAD"}),
-                      Run("ExplicitEmpty", {"initdb", "-o", "", "HEAD"}, "", {"HEAD"}),
-                      Run("FlagAfterArgument", {"initdb", "HEAD", "-o", "db"}, "db", {"HEAD"}),
-                      Run("LaterValueWins", {"initdb", "-o", "a", "HEAD", "--output=b"}, "b", {"HEAD"}),
-                      Run("ValueLooksLikeFlag", {"initdb", "-o", "-x", "HEAD"}, "-x", {"HEAD"}),
-                      Run("FlagBeforeCommand", {"--output=db", "initdb", "HEAD"}, "db", {"HEAD"}),
-                      Run("DoubleDashEndsFlags", {"initdb", "-o", "db", "--", "-h"}, "db", {"-h"}),
-                      Run("LoneDash", {"initdb", "-"}, "", {"-"}),
-                      Run("EmptyTreeish", {"initdb", ""}, "", {""}),
-                      Run("HelpSwitchedOff", {"initdb", "--help=false", "-h=false", "HEAD"}, "", {"HEAD"})),
-    [](const auto& info) { return info.param.name; });
+    ::testing::Values(Ran("Default", {"initdb", "HEAD"}, "", {"HEAD"}),
+                      Ran("ShortBlank", {"initdb", "-o", "db", "HEAD"}, "db", {"HEAD"}),
+                      Ran("ShortAttached", {"initdb", "-odb", "HEAD"}, "db", {"HEAD"}),
+                      Ran("ShortEquals", {"initdb", "-o=db", "HEAD"}, "db", {"HEAD"}),
+                      Ran("ShortEqualsEmpty", {"initdb", "-o=", "HEAD"}, "", {"HEAD"}),
+                      Ran("LongBlank", {"initdb", "--output", "db", "HEAD"}, "db", {"HEAD"}),
+                      Ran("LongEquals", {"initdb", "--output=a=b", "HEAD"}, "a=b", {"HEAD"}),
+                      Ran("LongEqualsEmpty", {"initdb", "--output=", "HEAD"}, "", {"HEAD"}),
+                      Ran("ExplicitEmpty", {"initdb", "-o", "", "HEAD"}, "", {"HEAD"}),
+                      Ran("FlagAfterArgument", {"initdb", "HEAD", "-o", "db"}, "db", {"HEAD"}),
+                      Ran("LaterValueWins", {"initdb", "-o", "a", "HEAD", "--output=b"}, "b", {"HEAD"}),
+                      Ran("ValueLooksLikeFlag", {"initdb", "-o", "-x", "HEAD"}, "-x", {"HEAD"}),
+                      Ran("FlagBeforeCommand", {"--output=db", "initdb", "HEAD"}, "db", {"HEAD"}),
+                      Ran("DoubleDashEndsFlags", {"initdb", "-o", "db", "--", "-h"}, "db", {"-h"}),
+                      Ran("LoneDash", {"initdb", "-"}, "", {"-"}),
+                      Ran("EmptyTreeish", {"initdb", ""}, "", {""}),
+                      Ran("HelpSwitchedOff", {"initdb", "--help=false", "-h=false", "HEAD"}, "", {"HEAD"})),
+    CaseName);
 
 TEST(ExecuteActionTest, ActionStatusIsTheExitStatus) {
   Command root("quillmet-vellumd");
