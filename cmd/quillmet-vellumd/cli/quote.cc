@@ -117,10 +117,10 @@ std::string QuoteString(std::string_view text) {
 
 std::string QuoteLetter(char letter) {
   const auto c = static_cast<unsigned char>(letter);
-  std::string bytes(1, letter);
-  if (c >= 0x80) {
-    bytes = {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
-  }
+  // A byte past ASCII stands for the code point of the same value.
+  const std::string bytes = c < 0x80 ? std::string(1, letter)
+                                     : std::string{static_cast<char>(0xC0 | (c >> 6)),
+                                                   static_cast<char>(0x80 | (c & 0x3F))};
   std::string out = "'";
   AppendEscaped(out, c, bytes, '\'');
   return out.append("'");

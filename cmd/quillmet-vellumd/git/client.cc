@@ -43,13 +43,12 @@ Result<Client> NewClient(Options options) {
       options.environment ? std::move(*options.environment) : platform::CurrentEnvironment();
   auto git = platform::FindExecutable("git", platform::LookupEnv(environment, "PATH"));
   if (!git) return std::unexpected(git.error());
-  std::string directory = std::move(options.directory);
-  if (!directory.starts_with('/')) {
-    auto cwd = platform::CurrentDirectory();
-    if (!cwd) return std::unexpected(cwd.error());
-    directory = platform::Join(*cwd, directory);
+  if (options.directory.starts_with('/')) {
+    return Client(std::move(*git), std::move(options.directory), std::move(environment));
   }
-  return Client(std::move(*git), std::move(directory), std::move(environment));
+  auto cwd = platform::CurrentDirectory();
+  if (!cwd) return std::unexpected(cwd.error());
+  return Client(std::move(*git), platform::Join(*cwd, options.directory), std::move(environment));
 }
 
 Result<Config> Client::ReadConfig() const {
