@@ -10,8 +10,8 @@
 
 #include "cmd/quillmet-vellumd/location.h"
 #include "cmd/quillmet-vellumd/platform/filepath.h"
-#include "daemon/lang/common/oserror.h"
 #include "cmd/quillmet-vellumd/platform/walk.h"
+#include "daemon/lang/common/oserror.h"
 #include "daemon/lang/common/storage.h"
 #include "daemon/lang/python/parsing.h"
 
@@ -28,6 +28,16 @@ std::string parentDirectory(std::string_view path) {
   size_t slash = path.rfind('/');
   if (slash == std::string_view::npos) return ".";
   return platform::Clean(path.substr(0, slash + 1));
+}
+
+// Whether looking up `path` (following links) finds nothing there. Only such
+// a path is ours to create. A NUL byte, which a decoded remote URL can put
+// into the default path, would cut the system's view of the path short and
+// make every later call act on another file, so such a path is never absent.
+bool reportedAbsent(const std::string& path) {
+  if (path.find('\0') != std::string::npos) return false;
+  struct stat st;
+  return ::stat(path.c_str(), &st) != 0 && errno == ENOENT;
 }
 
 // Creates `dir` and every missing ancestor with mode 0777 (less the umask).
@@ -86,12 +96,9 @@ int64_t wallClockNanos() {
 int runInitDB(std::string_view treeish, std::string_view dbPath, platform::Logger& log) {
   std::string path = dbPath.empty() ? platform::Join(dbDirectory(log), "quillmet.1of1.fg")
                                     : std::string(dbPath);
-  log.Printf("Writing database to %s", path.c_str());
+  log.Print("Writing database to " + path);
 
-  // Only a path that is plainly absent is ours to create; whatever else the
-  // look-up says, the path is left alone.
-  struct stat st;
-  if (::stat(path.c_str(), &st) == 0 || errno != ENOENT) {
+  if (!reportedAbsent(path)) {
     log.Print("Database already exists, exiting");
     return kExitSuccess;
   }
