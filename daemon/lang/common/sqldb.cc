@@ -36,6 +36,18 @@ int bind(sqlite3_stmt* stmt, int index, const Value& value) {
   return sqlite3_bind_int64(stmt, index, std::get<int64_t>(value));
 }
 
+// The engine reads some names as something other than a file: the empty
+// name is a private temporary database, ":memory:" a private in-memory one,
+// and, as this engine is built, a name that starts with "file:" is a URI
+// whose query can change how it is opened. Each connection of a pool would
+// then reach its own database, or a file other than the one named. A leading
+// "./" makes each name the plain relative file name that it looks like (the
+// empty one names the directory and fails to open).
+std::string plainFileName(std::string path) {
+  if (path.empty() || path == ":memory:" || path.starts_with("file:")) path.insert(0, "./");
+  return path;
+}
+
 }  // namespace
 
 namespace internal {
@@ -109,7 +121,7 @@ Status Transaction::Commit() {
 Result<std::unique_ptr<Pool>> Pool::Open(std::string path) {
   // The engine takes a C string: a NUL byte would silently name another file.
   if (path.find('\0') != std::string::npos) return Fail("database path contains a NUL byte");
-  return std::unique_ptr<Pool>(new Pool(std::move(path)));
+  return std::unique_ptr<Pool>(new Pool(plainFileName(std::move(path))));
 }
 
 Result<Statement> Pool::Prepare(std::string_view sql) {

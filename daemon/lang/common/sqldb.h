@@ -112,8 +112,9 @@ class Transaction {
 
 class Pool {
  public:
-  // Makes a pool for the database file at `path`. No connection is opened and
-  // no file is touched until a statement needs one.
+  // Makes a pool for the database file at `path`, which always names a file,
+  // also where the engine would read it as a URI or an in-memory database. No
+  // connection is opened and no file is touched until a statement needs one.
   static Result<std::unique_ptr<Pool>> Open(std::string path);
 
   Pool(const Pool&) = delete;

@@ -53,6 +53,43 @@ TEST(PoolOpenTest, RejectsPathWithNulByte) {
   EXPECT_EQ(pool.error().Text(), "database path contains a NUL byte");
 }
 
+// Runs the test inside a scratch directory, so that relative names land there.
+class InDirectory {
+ public:
+  explicit InDirectory(const std::string& dir) : old_(std::filesystem::current_path()) {
+    std::filesystem::current_path(dir);
+  }
+  ~InDirectory() { std::filesystem::current_path(old_); }
+
+ private:
+  std::filesystem::path old_;
+};
+
+TEST(PoolOpenTest, EveryNameIsAPlainFile) {
+  TempDir dir;
+  InDirectory in(dir.Path("."));
+  for (const std::string name : {":memory:", "file:a.db", "file:b.db?mode=memory"}) {
+    auto pool = Pool::Open(name);
+    ASSERT_TRUE(pool);
+    ASSERT_TRUE((*pool)->Exec("CREATE TABLE t (x)")) << name;
+    // A second connection, beside the first one's transaction, reaches the
+    // same file.
+    auto tx = (*pool)->Begin();
+    ASSERT_TRUE(tx);
+    auto stmt = (*pool)->Prepare("INSERT INTO t (x) VALUES (1)");
+    ASSERT_TRUE(stmt) << name << ": " << stmt.error().Text();
+    EXPECT_EQ(Query(dir.Path(name), "SELECT name FROM sqlite_master"), (Rows{{"t"}})) << name;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("a.db")));
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("b.db")));
+
+  auto empty = Pool::Open("");
+  ASSERT_TRUE(empty);
+  auto status = (*empty)->Exec("CREATE TABLE t (x)");
+  ASSERT_FALSE(status);
+  EXPECT_EQ(status.error().Text(), "unable to open database file");
+}
+
 TEST(PoolOpenTest, ConnectionFailureCarriesEngineMessage) {
   TempDir dir;
   auto pool = Pool::Open(dir.Path("missing/x.db"));
