@@ -15,7 +15,12 @@ namespace {
 
 using treesitter::Node;
 
-std::string joinLines(const std::vector<std::string>& lines) {
+// The source text of the file at `path`: its lines joined by line feeds, with
+// none after the last. The lines themselves are dropped once joined.
+Result<std::string> readSource(std::string_view path) {
+  common::ReadLinesResult read = common::ReadLines(std::string(path));
+  if (!read.status) return std::unexpected(read.status.error());
+  const std::vector<std::string>& lines = read.lines;
   size_t size = lines.empty() ? 0 : lines.size() - 1;
   for (const std::string& line : lines) size += line.size();
   std::string text;
@@ -96,10 +101,9 @@ std::vector<common::ASTNode> parse(std::string_view path, std::string_view input
 }
 
 Status ParsePythonFile(std::string_view path, common::DB& db, std::string_view treeish) {
-  common::ReadLinesResult read = common::ReadLines(std::string(path));
-  if (!read.status) return Wrap("error loading file", read.status.error());
-  std::string input = joinLines(read.lines);
-  std::vector<common::ASTNode> nodes = parse(path, input);
+  Result<std::string> input = readSource(path);
+  if (!input) return Wrap("error loading file", input.error());
+  std::vector<common::ASTNode> nodes = parse(path, *input);
   if (Status stored = db.AddNodes(nodes, treeish); !stored) {
     return Wrap("unable to store AST nodes", stored.error());
   }
