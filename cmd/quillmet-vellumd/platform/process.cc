@@ -211,13 +211,10 @@ Result<std::string> FindExecutable(std::string_view name, std::string_view searc
     if (end == std::string_view::npos) end = search_path.size();
     std::string_view dir = search_path.substr(pos, end - pos);
     pos = end + 1;
-    std::string candidate = Join(dir.empty() ? "." : dir, name);
+    if (!dir.starts_with('/')) continue;
+    std::string candidate = Join(dir, name);
     struct stat st;
-    if (stat(candidate.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 0111) == 0) continue;
-    if (candidate.starts_with('/')) return candidate;
-    auto cwd = CurrentDirectory();
-    if (!cwd) return std::unexpected(cwd.error());
-    return Join(*cwd, candidate);
+    if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0111) != 0) return candidate;
   }
   return Fail("executable file \"" + std::string(name) + "\" not found in PATH");
 }

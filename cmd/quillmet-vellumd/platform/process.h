@@ -44,9 +44,11 @@ std::vector<std::string> CurrentEnvironment();
 // The value of `name` in `environment`; empty when it is not set.
 std::string_view LookupEnv(const std::vector<std::string>& environment, std::string_view name);
 
-// The absolute path of the first executable regular file called `name` in
-// the ":"-separated directories of `search_path` (an empty directory meaning
-// the current one).
+// The path of the first executable regular file called `name` in the
+// absolute directories among the ":"-separated `search_path`. Empty and
+// relative entries are skipped, and an empty `search_path` holds none: they
+// would pick the program out of the current directory, whose files the user
+// did not necessarily write.
 Result<std::string> FindExecutable(std::string_view name, std::string_view search_path);
 
 }  // namespace quillmet::platform

@@ -70,25 +70,33 @@ TEST(RunTest, StartFailuresAreErrors) {
   EXPECT_EQ(in_missing_dir.error().Text(), "start /bin/sh: no such file or directory");
 }
 
-TEST(FindExecutableTest, SearchesInOrderAndMakesThePathAbsolute) {
+TEST(FindExecutableTest, SearchesAbsoluteDirectoriesInOrder) {
   testing::TempDir dir;
   dir.WriteFile("plain/tool", "");  // not executable: skipped
   dir.WriteFile("bin/tool", "");
   chmod((dir.path() + "/bin/tool").c_str(), 0755);
-  testing::ScopedChdir cd(dir.path());
 
-  auto found = FindExecutable("tool", "/nonexistent:plain:bin");
+  auto found = FindExecutable("tool", "/nonexistent:" + dir.path() + "/plain:" + dir.path() + "/bin/");
   ASSERT_TRUE(found) << found.error().Text();
-  EXPECT_EQ(*found, std::filesystem::current_path().string() + "/bin/tool");
-
-  auto absolute = FindExecutable("tool", dir.path() + "/bin");
-  ASSERT_TRUE(absolute);
-  EXPECT_EQ(*absolute, dir.path() + "/bin/tool");
+  EXPECT_EQ(*found, dir.path() + "/bin/tool");
 
   for (std::string_view path : {"", "plain", "/nonexistent"}) {
     auto none = FindExecutable("tool", path);
     ASSERT_FALSE(none) << path;
     EXPECT_EQ(none.error().Text(), "executable file \"tool\" not found in PATH");
+  }
+}
+
+// The current directory is a checkout: a program there must not be picked
+// up through an unset PATH or an empty or relative entry.
+TEST(FindExecutableTest, NeverSearchesTheCurrentDirectory) {
+  testing::TempDir dir;
+  dir.WriteFile("bin/tool", "");
+  chmod((dir.path() + "/bin/tool").c_str(), 0755);
+  testing::ScopedChdir cd(dir.path() + "/bin");
+
+  for (std::string_view path : {"", ":", ".", "../bin", "/nonexistent:", ":/nonexistent"}) {
+    EXPECT_FALSE(FindExecutable("tool", path)) << path;
   }
 }
 
