@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -66,6 +67,30 @@ class SpawnActions {
 
  private:
   posix_spawn_file_actions_t actions_;
+};
+
+// While SIGCHLD is ignored, or set not to leave zombies, the kernel reaps
+// children itself and waitpid can only fail. A parent process may hand us
+// either setting, so for the life of a child the default one stands in.
+class ReapableChildren {
+ public:
+  ReapableChildren() {
+    if (sigaction(SIGCHLD, nullptr, &saved_) != 0) return;
+    if (saved_.sa_handler != SIG_IGN && (saved_.sa_flags & SA_NOCLDWAIT) == 0) return;
+    struct sigaction reapable {};
+    reapable.sa_handler = SIG_DFL;
+    sigemptyset(&reapable.sa_mask);
+    changed_ = sigaction(SIGCHLD, &reapable, nullptr) == 0;
+  }
+  ~ReapableChildren() {
+    if (changed_) sigaction(SIGCHLD, &saved_, nullptr);
+  }
+  ReapableChildren(const ReapableChildren&) = delete;
+  ReapableChildren& operator=(const ReapableChildren&) = delete;
+
+ private:
+  struct sigaction saved_ {};
+  bool changed_ = false;
 };
 
 // A started child and the read ends of its output pipes. However the run
@@ -166,6 +191,8 @@ Result<Completion> Run(const Command& command) {
   if (!out) return std::unexpected(out.error());
   auto err = MakePipe();
   if (!err) return std::unexpected(err.error());
+  // Declared before the child, so that it outlives the wait for it.
+  ReapableChildren reapable;
   auto pid = Spawn(command, *out, *err);
   if (!pid) return std::unexpected(pid.error());
 

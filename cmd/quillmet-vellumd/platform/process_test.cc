@@ -1,6 +1,7 @@
 #include "cmd/quillmet-vellumd/platform/process.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -35,6 +36,25 @@ TEST(RunTest, ReportsASignal) {
 
 // More than a pipe holds on both streams: reading one stream to its end
 // before the other would leave the child and us waiting on each other.
+// A parent may start us with SIGCHLD ignored; the child's status must still
+// be read, and the setting be left as it was.
+TEST(RunTest, ReadsTheStatusWhenChildSignalsAreIgnored) {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction saved {};
+  ASSERT_EQ(sigaction(SIGCHLD, &ignore, &saved), 0);
+  auto failed = platform::Run(Shell("exit 3"));
+  auto succeeded = platform::Run(Shell("true"));
+  struct sigaction after {};
+  sigaction(SIGCHLD, &saved, &after);
+
+  ASSERT_TRUE(failed) << failed.error().Text();
+  EXPECT_EQ(failed->StatusText(), "exit status 3");
+  ASSERT_TRUE(succeeded) << succeeded.error().Text();
+  EXPECT_TRUE(succeeded->Succeeded());
+  EXPECT_EQ(after.sa_handler, SIG_IGN);
+}
+
 TEST(RunTest, DrainsLargeOutputOnBothStreams) {
   auto done =
       platform::Run(Shell("head -c 300000 /dev/zero >&2; head -c 300000 /dev/zero; head -c 5 /dev/zero >&2"));
