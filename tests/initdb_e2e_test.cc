@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cmd/quillmet-vellumd/cli/expected_help.h"
 #include "daemon/lang/common/test_support.h"
 #include "tests/sandbox.h"
 
@@ -26,27 +27,8 @@ namespace fs = std::filesystem;
 using quillmet::testing::Query;
 using quillmet::testing::Rows;
 
-const std::string kRootHelp =
-    "Usage:\n"
-    "  quillmet-vellumd [command]\n"
-    "\n"
-    "Available Commands:\n"
-    "  completion  generate the autocompletion script for the specified shell\n"
-    "  help        Help about any command\n"
-    "  initdb      \n"
-    "\n"
-    "Flags:\n"
-    "  -h, --help   help for quillmet-vellumd\n"
-    "\n"
-    "Use \"quillmet-vellumd [command] --help\" for more information about a command.\n";
-
-const std::string kInitdbHelp =
-    "Usage:\n"
-    "  quillmet-vellumd initdb [options] TREEISH\n"
-    "\n"
-    "Flags:\n"
-    "  -h, --help            help for initdb\n"
-    "  -o, --output string   output database file\n";
+using quillmet::cli::testing::kInitdbHelp;
+using quillmet::cli::testing::kRootHelp;
 
 std::string UsageError(const std::string& message, const std::string& usage = kInitdbHelp) {
   return "Error: " + message + "\n" + usage + "\n";

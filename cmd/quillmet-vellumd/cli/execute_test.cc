@@ -8,32 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include "cmd/quillmet-vellumd/cli/expected_help.h"
 #include "cmd/quillmet-vellumd/cli/test_tree.h"
 
 namespace quillmet::cli {
 namespace {
 
-const std::string kRootHelp =
-    "Usage:\n"
-    "  quillmet-vellumd [command]\n"
-    "\n"
-    "Available Commands:\n"
-    "  completion  generate the autocompletion script for the specified shell\n"
-    "  help        Help about any command\n"
-    "  initdb      \n"
-    "\n"
-    "Flags:\n"
-    "  -h, --help   help for quillmet-vellumd\n"
-    "\n"
-    "Use \"quillmet-vellumd [command] --help\" for more information about a command.\n";
-
-const std::string kInitdbHelp =
-    "Usage:\n"
-    "  quillmet-vellumd initdb [options] TREEISH\n"
-    "\n"
-    "Flags:\n"
-    "  -h, --help            help for initdb\n"
-    "  -o, --output string   output database file\n";
+using testing::kInitdbHelp;
+using testing::kRootHelp;
 
 const std::string kCompletionHelp =
     "generate the autocompletion script for the specified shell\n"
