@@ -14,6 +14,7 @@
 
 #include "cmd/quillmet-vellumd/cli/execute.h"
 #include "cmd/quillmet-vellumd/cli/test_tree.h"
+#include "daemon/lang/common/test_support.h"
 
 namespace quillmet::cli {
 namespace {
@@ -110,18 +111,12 @@ TEST(CompletionScriptTest, FillsEveryPlaceholder) {
 class ShellTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "cli_shell_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
+    root_ = dir_.path();
     fs::create_directories(root_ / "bin");
     fs::create_directories(root_ / "work" / "sub");
     fs::create_symlink(QUILLMET_CLI_TEST_PROGRAM, root_ / "bin" / "quillmet-vellumd");
     std::ofstream(root_ / "work" / "alpha.db").put('x');
     std::ofstream(root_ / "work" / "beta.txt").put('x');
-  }
-
-  void TearDown() override {
-    if (!root_.empty()) fs::remove_all(root_);
   }
 
   static bool Installed(const std::string& shell) {
@@ -149,6 +144,7 @@ class ShellTest : public ::testing::Test {
     return output;
   }
 
+  quillmet::testing::TempDir dir_;
   fs::path root_;
 };
 

@@ -1,5 +1,5 @@
-// Helpers shared by this directory's tests: a scratch directory and a way to
-// look into a database file on a connection of the test's own.
+// Helpers shared by the tests: a scratch directory, and a way to look into a
+// database file on a connection of the test's own.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,7 +7,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <stdexcept>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace quillmet::testing {
@@ -16,17 +20,32 @@ namespace quillmet::testing {
 class TempDir {
  public:
   TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "quillmet-XXXXXX").string();
-    path_ = ::mkdtemp(tmpl.data());
+    std::string pattern = (std::filesystem::temp_directory_path() / "quillmet-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
   }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
-  ~TempDir() { std::filesystem::remove_all(path_); }
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
 
-  std::string Path(const std::string& name) const { return (path_ / name).string(); }
+  const std::string& path() const { return path_; }
+
+  // The path of `name` below the directory.
+  std::string Path(const std::string& name) const { return path_ + "/" + name; }
+
+  // Writes `content` to the file at `relative` below the directory, creating
+  // the missing directories on the way.
+  void WriteFile(std::string_view relative, std::string_view content) const {
+    std::filesystem::path file = std::filesystem::path(path_) / relative;
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << content;
+  }
 
  private:
-  std::filesystem::path path_;
+  std::string path_;
 };
 
 using Rows = std::vector<std::vector<std::string>>;
