@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cmd/quillmet-vellumd/cli/execute.h"
+#include "cmd/quillmet-vellumd/command_line.h"
 #include "cmd/quillmet-vellumd/initdb.h"
 #include "cmd/quillmet-vellumd/platform/logger.h"
 
@@ -14,13 +15,9 @@ int main(int argc, char** argv) {
   std::string output;
 
   cli::Command root("quillmet-vellumd");
-  root.AddCommand("initdb [options] TREEISH")
-      .SetFlagFreeUsage()
-      .SetExactArgs(1)
-      .AddStringFlag("output", 'o', "output database file", &output)
-      .SetAction([&](const cli::Context& context) {
-        return cmd::runInitDB(context.args[0], output, log);
-      });
+  cmd::AddInitdbCommand(root, &output, [&](const cli::Context& context) {
+    return cmd::runInitDB(context.args[0], output, log);
+  });
 
   std::vector<std::string> args(argv + 1, argv + argc);
   return cli::Execute(root, args, std::cout, std::cerr);

@@ -7,6 +7,7 @@
 
 #include "cmd/quillmet-vellumd/cli/command.h"
 #include "cmd/quillmet-vellumd/cli/execute.h"
+#include "cmd/quillmet-vellumd/command_line.h"
 
 namespace quillmet::cli::testing {
 
@@ -18,15 +19,11 @@ struct InitdbRun {
 };
 
 inline void BuildTestTree(Command& root, InitdbRun& run) {
-  root.AddCommand("initdb [options] TREEISH")
-      .SetExactArgs(1)
-      .SetFlagFreeUsage()
-      .AddStringFlag("output", 'o', "output database file", &run.output)
-      .SetAction([&run](const Context& context) {
-        run.args.assign(context.args.begin(), context.args.end());
-        run.ran = true;
-        return run.status;
-      });
+  cmd::AddInitdbCommand(root, &run.output, [&run](const Context& context) {
+    run.args.assign(context.args.begin(), context.args.end());
+    run.ran = true;
+    return run.status;
+  });
 }
 
 }  // namespace quillmet::cli::testing
