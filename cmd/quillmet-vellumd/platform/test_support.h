@@ -3,8 +3,6 @@
 #pragma once
 
 #include <ctime>
-#include <filesystem>
-#include <string>
 #include <string_view>
 
 #include "daemon/lang/common/test_support.h"
@@ -24,23 +22,7 @@ inline std::tm FixedTime() {
 }
 inline constexpr std::string_view kFixedTimePrefix = "2021/11/04 07:04:20 ";
 
+using quillmet::testing::ScopedChdir;
 using quillmet::testing::TempDir;
-
-// Runs the test from `dir`, and goes back where it was at the end.
-class ScopedChdir {
- public:
-  explicit ScopedChdir(const std::string& dir) : previous_(std::filesystem::current_path()) {
-    std::filesystem::current_path(dir);
-  }
-  ~ScopedChdir() {
-    std::error_code ignored;
-    std::filesystem::current_path(previous_, ignored);
-  }
-  ScopedChdir(const ScopedChdir&) = delete;
-  ScopedChdir& operator=(const ScopedChdir&) = delete;
-
- private:
-  std::filesystem::path previous_;
-};
 
 }  // namespace quillmet::platform::testing

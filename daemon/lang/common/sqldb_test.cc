@@ -14,6 +14,7 @@ namespace {
 
 using quillmet::testing::Query;
 using quillmet::testing::Rows;
+using quillmet::testing::ScopedChdir;
 using quillmet::testing::TempDir;
 using namespace std::string_view_literals;
 
@@ -53,21 +54,10 @@ TEST(PoolOpenTest, RejectsPathWithNulByte) {
   EXPECT_EQ(pool.error().Text(), "database path contains a NUL byte");
 }
 
-// Runs the test inside a scratch directory, so that relative names land there.
-class InDirectory {
- public:
-  explicit InDirectory(const std::string& dir) : old_(std::filesystem::current_path()) {
-    std::filesystem::current_path(dir);
-  }
-  ~InDirectory() { std::filesystem::current_path(old_); }
-
- private:
-  std::filesystem::path old_;
-};
-
 TEST(PoolOpenTest, EveryNameIsAPlainFile) {
   TempDir dir;
-  InDirectory in(dir.Path("."));
+  // Relative names land in the scratch directory.
+  ScopedChdir in(dir.path());
   for (const std::string name : {":memory:", "file:a.db", "file:b.db?mode=memory"}) {
     auto pool = Pool::Open(name);
     ASSERT_TRUE(pool);

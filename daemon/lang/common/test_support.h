@@ -1,5 +1,6 @@
-// Helpers shared by the tests: a scratch directory, and a way to look into a
-// database file on a connection of the test's own.
+// Helpers shared by the tests: a scratch directory, running from another
+// directory, and a way to look into a database file on a connection of the
+// test's own.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -46,6 +47,23 @@ class TempDir {
 
  private:
   std::string path_;
+};
+
+// Runs the test from `dir`, and goes back where it was at the end.
+class ScopedChdir {
+ public:
+  explicit ScopedChdir(const std::string& dir) : previous_(std::filesystem::current_path()) {
+    std::filesystem::current_path(dir);
+  }
+  ~ScopedChdir() {
+    std::error_code ignored;
+    std::filesystem::current_path(previous_, ignored);
+  }
+  ScopedChdir(const ScopedChdir&) = delete;
+  ScopedChdir& operator=(const ScopedChdir&) = delete;
+
+ private:
+  std::filesystem::path previous_;
 };
 
 using Rows = std::vector<std::vector<std::string>>;
