@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -27,9 +26,8 @@ long OpenDescriptors() {
 class ReadLinesTest : public ::testing::Test {
  protected:
   std::string Write(const std::string& content) {
-    const std::string path = dir_.Path("f.py");
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
-    return path;
+    dir_.WriteFile("f.py", content);
+    return dir_.Path("f.py");
   }
 
   TempDir dir_;

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -172,9 +171,8 @@ class ParsePythonFileTest : public ::testing::Test {
   }
 
   std::string write(const std::string& name, const std::string& bytes) {
-    std::string path = dir.Path(name);
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
+    dir.WriteFile(name, bytes);
+    return dir.Path(name);
   }
 
   testing::Rows rows(const std::string& sql) { return testing::Query(dir.Path("snap.db"), sql); }
