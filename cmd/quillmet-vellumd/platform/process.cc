@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "cmd/quillmet-vellumd/platform/filepath.h"
+#include "daemon/lang/common/file_descriptor.h"
 #include "daemon/lang/common/oserror.h"
 
 extern char** environ;
@@ -21,31 +22,11 @@ extern char** environ;
 namespace quillmet::platform {
 namespace {
 
-class Fd {
- public:
-  Fd() = default;
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Fd& operator=(Fd&& other) noexcept {
-    Reset();
-    fd_ = std::exchange(other.fd_, -1);
-    return *this;
-  }
-  ~Fd() { Reset(); }
-
-  int get() const { return fd_; }
-  void Reset() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_ = -1;
-};
+using common::FileDescriptor;
 
 struct Pipe {
-  Fd read;
-  Fd write;
+  FileDescriptor read;
+  FileDescriptor write;
 };
 
 Result<Pipe> MakePipe() {
@@ -53,7 +34,7 @@ Result<Pipe> MakePipe() {
   // dups onto 1 and 2 lose the flag and stay open there.
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return std::unexpected(common::OsError("create", "pipe", errno));
-  return Pipe{Fd(fds[0]), Fd(fds[1])};
+  return Pipe{FileDescriptor(fds[0]), FileDescriptor(fds[1])};
 }
 
 class SpawnActions {
@@ -98,7 +79,7 @@ class ReapableChildren {
 // still writing gets EPIPE instead of blocking us both.
 class Child {
  public:
-  Child(pid_t pid, Fd out, Fd err) : pid_(pid), out_(std::move(out)), err_(std::move(err)) {}
+  Child(pid_t pid, FileDescriptor out, FileDescriptor err) : pid_(pid), out_(std::move(out)), err_(std::move(err)) {}
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
   ~Child() {
@@ -110,8 +91,8 @@ class Child {
 
  private:
   pid_t pid_;
-  Fd out_;
-  Fd err_;
+  FileDescriptor out_;
+  FileDescriptor err_;
 };
 
 // Reads both streams together: reading one to its end first could leave the

@@ -9,6 +9,7 @@
 #include <span>
 #include <string_view>
 
+#include "daemon/lang/common/file_descriptor.h"
 #include "daemon/lang/common/oserror.h"
 
 namespace quillmet::common {
@@ -17,22 +18,6 @@ namespace {
 constexpr size_t kInitialBufferSize = 4096;
 // Room for the longest line and its line feed.
 constexpr size_t kMaxBufferSize = kMaxLineLength + 1;
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  // Nothing was written, so a failed close loses nothing.
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 void appendLine(std::vector<std::string>& lines, std::string_view line) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
