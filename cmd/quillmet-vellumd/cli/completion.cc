@@ -66,7 +66,7 @@ Typed Scan(const Command& command, std::span<const std::string> args) {
   Typed typed;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (typed.flags_ended || arg.size() < 2 || arg[0] != '-') {
+    if (typed.flags_ended || !IsFlag(arg)) {
       typed.positional.push_back(arg);
     } else if (arg == "--") {
       typed.flags_ended = true;

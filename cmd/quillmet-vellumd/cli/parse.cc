@@ -9,8 +9,6 @@ namespace quillmet::cli {
 
 namespace {
 
-bool IsFlag(std::string_view arg) { return arg.size() > 1 && arg[0] == '-'; }
-
 // The position of the first word in `args` that may name a sub-command.
 std::optional<std::size_t> FirstWord(const Command& command, std::span<const std::string> args) {
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -75,6 +73,8 @@ Status ParseShortFlags(const Command& command, const std::string& arg, Cursor& c
 }
 
 }  // namespace
+
+bool IsFlag(std::string_view arg) { return arg.size() > 1 && arg[0] == '-'; }
 
 Resolution Resolve(Command& root, std::span<const std::string> args) {
   Resolution found{&root, {args.begin(), args.end()}, std::nullopt};

@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cmd/quillmet-vellumd/cli/command.h"
@@ -30,6 +31,9 @@ struct Resolution {
 // sub-command; it is taken out of the arguments. Flags may come before it
 // and stay in the arguments for the command that is finally found.
 Resolution Resolve(Command& root, std::span<const std::string> args);
+
+// Whether `arg` is written as a flag: "-" and at least one more character.
+bool IsFlag(std::string_view arg);
 
 // Whether `arg`, a flag of `command`, leaves its value to the next argument.
 // Unknown flags do not: they never swallow the word after them.
