@@ -111,9 +111,7 @@ Completion CompleteArg(const Command& command, const std::vector<std::string>& p
   if (command.GetArgCompleter()) {
     offered = command.GetArgCompleter()(positional);
   } else if (command.HasChildren() && positional.empty()) {
-    for (const Command* child : command.ListedChildren()) {
-      offered.push_back({std::string(child->Name()), child->Short()});
-    }
+    offered = SubcommandCandidates(command);
   } else {
     std::optional<std::size_t> count = command.ExactArgs();
     return {.candidates = {}, .files = command.GetAction() && (!count || positional.size() < *count)};
@@ -165,6 +163,14 @@ void AddShellCommand(Command& completion, const ShellCommand& shell, std::string
 }
 
 }  // namespace
+
+std::vector<Candidate> SubcommandCandidates(const Command& command) {
+  std::vector<Candidate> candidates;
+  for (const Command* child : command.ListedChildren()) {
+    candidates.push_back({std::string(child->Name()), child->Short()});
+  }
+  return candidates;
+}
 
 void AddCompletionCommands(Command& root) {
   if (root.FindChild(kCompletionName) == nullptr) {

@@ -18,6 +18,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cmd/quillmet-vellumd/cli/command.h"
 
@@ -30,6 +31,10 @@ enum class Shell { kBash, kZsh, kFish, kPowerShell };
 // Adds "completion" and the hidden candidates command to `root`, unless it
 // has them already.
 void AddCompletionCommands(Command& root);
+
+// The sub-commands of `command` that are not hidden, with their short texts,
+// in the order of their names.
+std::vector<Candidate> SubcommandCandidates(const Command& command);
 
 // The script that completes the command lines of `program`. Without
 // descriptions it asks for candidates with --no-descriptions.

@@ -96,13 +96,8 @@ void AddHelpCommand(Command& root) {
         return kExitSuccess;
       })
       .SetArgCompleter([&root](std::span<const std::string> words) {
-        std::vector<Candidate> candidates;
-        if (const Command* topic = FindTopic(root, words)) {
-          for (const Command* child : topic->ListedChildren()) {
-            candidates.push_back({std::string(child->Name()), child->Short()});
-          }
-        }
-        return candidates;
+        const Command* topic = FindTopic(root, words);
+        return topic != nullptr ? SubcommandCandidates(*topic) : std::vector<Candidate>();
       });
 }
 
