@@ -23,6 +23,7 @@ inline std::tm FixedTime() {
 inline constexpr std::string_view kFixedTimePrefix = "2021/11/04 07:04:20 ";
 
 using quillmet::testing::ScopedChdir;
+using quillmet::testing::ScopedNoPermissionOverride;
 using quillmet::testing::TempDir;
 
 }  // namespace quillmet::platform::testing

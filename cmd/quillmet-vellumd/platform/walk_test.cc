@@ -2,9 +2,7 @@
 
 #include <dirent.h>
 #include <gtest/gtest.h>
-#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -17,6 +15,7 @@ namespace quillmet::platform {
 namespace {
 
 using testing::ScopedChdir;
+using testing::ScopedNoPermissionOverride;
 using testing::TempDir;
 
 // Walks "." and records each visit as its path, " dir" after a directory, and
@@ -86,29 +85,6 @@ TEST(WalkTest, MissingRootIsReportedToTheVisitor) {
   EXPECT_EQ(recorder.visits,
             (std::vector<std::string>{"missing ! lstat missing: no such file or directory"}));
 }
-
-// Takes the permission-override capabilities out of this thread's effective
-// set, so that a test running as root meets permission bits like anyone else.
-// They stay permitted and come back at the end.
-class ScopedNoPermissionOverride {
- public:
-  ScopedNoPermissionOverride() {
-    if (syscall(SYS_capget, &header_, saved_) != 0) return;
-    __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
-    lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-    active_ = syscall(SYS_capset, &header_, lowered) == 0;
-  }
-  ~ScopedNoPermissionOverride() {
-    if (active_) syscall(SYS_capset, &header_, saved_);
-  }
-  ScopedNoPermissionOverride(const ScopedNoPermissionOverride&) = delete;
-  ScopedNoPermissionOverride& operator=(const ScopedNoPermissionOverride&) = delete;
-
- private:
-  __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
-  __user_cap_data_struct saved_[2]{};
-  bool active_ = false;
-};
 
 class UnreadableDirectoryTest : public ::testing::Test {
  protected:

@@ -1,10 +1,13 @@
 // Helpers shared by the tests: a scratch directory, running from another
-// directory, and a way to look into a database file on a connection of the
-// test's own.
+// directory, meeting permission bits as root, and a way to look into a
+// database file on a connection of the test's own.
 #pragma once
 
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <sqlite3.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -64,6 +67,29 @@ class ScopedChdir {
 
  private:
   std::filesystem::path previous_;
+};
+
+// Takes the permission-override capabilities out of this thread's effective
+// set, so that a test running as root meets permission bits like anyone else.
+// They stay permitted and come back at the end.
+class ScopedNoPermissionOverride {
+ public:
+  ScopedNoPermissionOverride() {
+    if (syscall(SYS_capget, &header_, saved_) != 0) return;
+    __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
+    lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    active_ = syscall(SYS_capset, &header_, lowered) == 0;
+  }
+  ~ScopedNoPermissionOverride() {
+    if (active_) syscall(SYS_capset, &header_, saved_);
+  }
+  ScopedNoPermissionOverride(const ScopedNoPermissionOverride&) = delete;
+  ScopedNoPermissionOverride& operator=(const ScopedNoPermissionOverride&) = delete;
+
+ private:
+  __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct saved_[2]{};
+  bool active_ = false;
 };
 
 using Rows = std::vector<std::vector<std::string>>;

@@ -1,5 +1,6 @@
 #include "daemon/lang/common/util.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 namespace quillmet::common {
 namespace {
 
+using quillmet::testing::ScopedNoPermissionOverride;
 using quillmet::testing::TempDir;
 using Lines = std::vector<std::string>;
 
@@ -118,9 +120,13 @@ TEST_F(ReadLinesTest, ErrorsNameTheStepAndPath) {
 }
 
 TEST_F(ReadLinesTest, PermissionDenied) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
   const std::string path = Write("x\n");
   ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+  ScopedNoPermissionOverride no_override;
+  if (const int probe = ::open(path.c_str(), O_RDONLY | O_CLOEXEC); probe >= 0) {
+    ::close(probe);
+    GTEST_SKIP() << "permission bits do not stop this process from reading a file";
+  }
   auto [lines, status] = ReadLines(path);
   ASSERT_FALSE(status);
   EXPECT_EQ(status.error().Text(), "open " + path + ": permission denied");
