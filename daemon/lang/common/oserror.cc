@@ -5,6 +5,9 @@
 
 namespace quillmet::common {
 
+namespace {
+
+// The C library's description of `err`, in lower case.
 std::string ErrnoText(int err) {
   std::string text = std::generic_category().message(err);
   std::ranges::transform(text, text.begin(), [](unsigned char c) {
@@ -12,6 +15,8 @@ std::string ErrnoText(int err) {
   });
   return text;
 }
+
+}  // namespace
 
 Error OsError(std::string_view operation, std::string_view subject, std::string_view reason) {
   std::string text;

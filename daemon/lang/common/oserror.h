@@ -12,10 +12,8 @@
 
 namespace quillmet::common {
 
-// The lower-case description of the errno value `err`.
-std::string ErrnoText(int err);
-
 // An error reading "operation subject: reason", as in "open b: permission denied".
+// The second form takes the reason from the errno value `err`.
 Error OsError(std::string_view operation, std::string_view subject, std::string_view reason);
 Error OsError(std::string_view operation, std::string_view subject, int err);
 
