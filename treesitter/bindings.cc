@@ -108,20 +108,30 @@ void Tree::Edit(const EditInput& edit) {
 
 Node* Tree::cachedNode(TSNode value) {
   if (ts_node_is_null(value)) return nullptr;
-  auto [it, inserted] = cache_.try_emplace(value);
-  if (inserted) it->second.reset(new Node(value, this));
-  return it->second.get();
+  // One probe of the index, whether the handle is found or made.
+  Node* handle = *index_.lazy_emplace(value, [&](const auto& file) {
+    if (!edited_.empty()) {
+      if (auto it = edited_.find(value); it != edited_.end()) return file(it->second);
+    }
+    file(&handles_.emplace_back(Node::MadeByTree(), value, this));
+  });
+  return handle;
 }
 
-size_t Tree::NodeKeyHash::operator()(const TSNode& n) const {
-  size_t h = std::hash<const void*>()(n.id);
-  auto mix = [&h](size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
-  for (uint32_t word : n.context) mix(word);
-  mix(std::hash<const void*>()(n.tree));
-  return h;
+void Tree::keepFiledBeforeEdit(Node* handle) {
+  auto it = index_.find(handle->c());
+  if (it == index_.end() || *it != handle) return;  // moved by an earlier edit
+  index_.erase(it);
+  edited_.emplace(handle->c(), handle);
 }
 
-bool Tree::NodeKeyEqual::operator()(const TSNode& a, const TSNode& b) const {
+// The syntax node and where it starts tell values apart well enough to
+// spread them; equality still compares every member.
+size_t Tree::HandleHash::operator()(const TSNode& value) const {
+  return absl::HashOf(value.id, value.context[0]);
+}
+
+bool Tree::HandleEqual::Same(const TSNode& a, const TSNode& b) {
   return a.id == b.id && a.tree == b.tree && a.context[0] == b.context[0] &&
          a.context[1] == b.context[1] && a.context[2] == b.context[2] &&
          a.context[3] == b.context[3];
@@ -138,6 +148,8 @@ void Node::Edit(const EditInput& edit) {
   TSInputEdit record = edit.c();
   TSNode value = c_;
   ts_node_edit(&value, &record);
+  if (Tree::HandleEqual::Same(value, c_)) return;
+  t_->keepFiledBeforeEdit(this);
   c_ = value;
 }
 
@@ -148,7 +160,12 @@ uint32_t Node::EndByte() const { return ts_node_end_byte(c_); }
 Point Node::StartPoint() const { return FromTS(ts_node_start_point(c_)); }
 Point Node::EndPoint() const { return FromTS(ts_node_end_point(c_)); }
 TSSymbol Node::Symbol() const { return ts_node_symbol(c_); }
-std::string Node::Type() const { return OwnedText(ts_node_type(c_)); }
+std::string Node::Type() const { return std::string(TypeName()); }
+
+std::string_view Node::TypeName() const {
+  const char* name = ts_node_type(c_);
+  return name ? std::string_view(name) : std::string_view();
+}
 
 std::string Node::String() const {
   std::unique_ptr<char, decltype(&std::free)> buffer(ts_node_string(c_), &std::free);

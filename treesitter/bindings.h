@@ -9,19 +9,22 @@
 //     one tree is one handle and handles can be compared by address. nullptr
 //     means "no node". Handles stay put and valid while their tree lives and is
 //     not closed; a handle does not keep its tree alive.
-//   - Texts that nodes return are owned copies.
+//   - Texts that nodes return are owned copies, but for TypeName's view of the
+//     grammar's own name.
 //
 // Nothing here reports errors; a tree, its handles and its parser are used by
 // one thread at a time.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 
+#include <absl/container/flat_hash_set.h>
 #include <tree_sitter/api.h>
 
 #include "treesitter/internal/lang/lang.h"
@@ -69,7 +72,65 @@ struct EditInput {
 };
 
 class Tree;
-class Node;
+
+// A handle on one node of a tree. Handles are made and owned by their tree;
+// callers hold `Node*` and never copy or free them. Queries must be asked of
+// a handle whose tree is alive and open.
+class Node {
+ public:
+  // Handles are made by their tree's node cache alone; the key is its pass.
+  class MadeByTree {
+    friend class Tree;
+    MadeByTree() = default;
+  };
+  Node(MadeByTree, TSNode c, Tree* t) : c_(c), t_(t) {}
+  Node(const Node&) = delete;
+  Node& operator=(const Node&) = delete;
+
+  // Queries.
+  uint32_t StartByte() const;
+  uint32_t EndByte() const;
+  Point StartPoint() const;
+  Point EndPoint() const;
+  TSSymbol Symbol() const;
+  std::string Type() const;    // the empty text when the grammar gives none
+  // Type() without the copy: the grammar's own text, which lives as long as
+  // the grammar does. For walks that only compare it.
+  std::string_view TypeName() const;
+  std::string String() const;  // the subtree as an S-expression
+  bool Equal(const Node& other) const;  // same tree and same syntax node
+  bool IsNull() const;
+  bool IsNamed() const;
+  bool IsMissing() const;
+  bool HasChanges() const;
+  bool HasError() const;
+  uint32_t ChildCount() const;  // anonymous children included
+  uint32_t NamedChildCount() const;
+  // The node's bytes of `input`, the text its tree was parsed from.
+  std::string Content(std::string_view input) const;
+
+  // Navigation: a handle of the same tree, or nullptr. Indexes are taken
+  // modulo 2^32.
+  Node* Parent() const;
+  Node* Child(int64_t idx) const;
+  Node* NamedChild(int64_t idx) const;
+  Node* ChildByFieldName(std::string_view name) const;
+  Node* NextSibling() const;
+  Node* NextNamedSibling() const;
+  Node* PrevSibling() const;
+  Node* PrevNamedSibling() const;
+
+  // Moves the start this handle holds to where it lies in the changed text.
+  // The handle stays filed in its tree's cache under its former value.
+  void Edit(const EditInput& edit);
+
+  // The tree-sitter node value the handle holds.
+  const TSNode& c() const { return c_; }
+
+ private:
+  TSNode c_;
+  Tree* t_;
+};
 
 class Parser : public std::enable_shared_from_this<Parser> {
  public:
@@ -156,13 +217,22 @@ class Tree {
   friend class Parser;
   friend class Node;
 
-  // Cache key: the whole node value. Two values are one key only when their
-  // context words, id and tree are all equal.
-  struct NodeKeyHash {
-    size_t operator()(const TSNode& n) const;
+  // The node cache files each handle under the whole node value it was made
+  // with: two values are one key only when their context words, id and tree
+  // are all equal. The index holds handle addresses and finds them by the
+  // value the handle holds, so no value is stored twice.
+  struct HandleHash {
+    using is_transparent = void;
+    size_t operator()(const TSNode& value) const;
+    size_t operator()(const Node* handle) const { return (*this)(handle->c()); }
   };
-  struct NodeKeyEqual {
-    bool operator()(const TSNode& a, const TSNode& b) const;
+  struct HandleEqual {
+    using is_transparent = void;
+    static bool Same(const TSNode& a, const TSNode& b);
+    bool operator()(const TSNode& a, const TSNode& b) const { return Same(a, b); }
+    bool operator()(const Node* a, const Node* b) const { return Same(a->c(), b->c()); }
+    bool operator()(const Node* a, const TSNode& b) const { return Same(a->c(), b); }
+    bool operator()(const TSNode& a, const Node* b) const { return Same(a, b->c()); }
   };
 
   Tree(TSTree* c, std::shared_ptr<Parser> p);
@@ -171,62 +241,21 @@ class Tree {
   // null node.
   Node* cachedNode(TSNode value);
 
+  // Called by Node::Edit before `handle` takes another value: a handle still
+  // filed in the index under the value it holds moves to `edited_`, so that
+  // it stays filed under the value it had.
+  void keepFiledBeforeEdit(Node* handle);
+
   BaseTree base_;
   std::shared_ptr<Parser> p_;
-  std::unordered_map<TSNode, std::unique_ptr<Node>, NodeKeyHash, NodeKeyEqual> cache_;
+  // The handles, made in order; a deque never moves what it holds.
+  std::deque<Node> handles_;
+  // Every handle whose value is still the one it was filed under.
+  absl::flat_hash_set<Node*, HandleHash, HandleEqual> index_;
+  // Handles that Node::Edit moved, under the values they were filed under.
+  // Empty unless a handle was edited, which the snapshot never does.
+  std::unordered_map<TSNode, Node*, HandleHash, HandleEqual> edited_;
 };
 
-// A handle on one node of a tree. Handles are made and owned by their tree;
-// callers hold `Node*` and never copy or free them. Queries must be asked of
-// a handle whose tree is alive and open.
-class Node {
- public:
-  Node(const Node&) = delete;
-  Node& operator=(const Node&) = delete;
-
-  // Queries.
-  uint32_t StartByte() const;
-  uint32_t EndByte() const;
-  Point StartPoint() const;
-  Point EndPoint() const;
-  TSSymbol Symbol() const;
-  std::string Type() const;    // the empty text when the grammar gives none
-  std::string String() const;  // the subtree as an S-expression
-  bool Equal(const Node& other) const;  // same tree and same syntax node
-  bool IsNull() const;
-  bool IsNamed() const;
-  bool IsMissing() const;
-  bool HasChanges() const;
-  bool HasError() const;
-  uint32_t ChildCount() const;  // anonymous children included
-  uint32_t NamedChildCount() const;
-  // The node's bytes of `input`, the text its tree was parsed from.
-  std::string Content(std::string_view input) const;
-
-  // Navigation: a handle of the same tree, or nullptr. Indexes are taken
-  // modulo 2^32.
-  Node* Parent() const;
-  Node* Child(int64_t idx) const;
-  Node* NamedChild(int64_t idx) const;
-  Node* ChildByFieldName(std::string_view name) const;
-  Node* NextSibling() const;
-  Node* NextNamedSibling() const;
-  Node* PrevSibling() const;
-  Node* PrevNamedSibling() const;
-
-  // Moves the start this handle holds to where it lies in the changed text.
-  // The handle stays filed in its tree's cache under its former value.
-  void Edit(const EditInput& edit);
-
-  // The tree-sitter node value the handle holds.
-  const TSNode& c() const { return c_; }
-
- private:
-  friend class Tree;
-  Node(TSNode c, Tree* t) : c_(c), t_(t) {}
-
-  TSNode c_;
-  Tree* t_;
-};
 
 }  // namespace quillmet::treesitter

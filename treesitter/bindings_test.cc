@@ -238,6 +238,7 @@ TEST(NodeCacheTest, EveryNodeOfAValidTree) {
     EXPECT_FALSE(node->HasError());
     EXPECT_FALSE(node->HasChanges());
     EXPECT_EQ(node->Type(), python.SymbolName(node->Symbol()));
+    EXPECT_EQ(node->TypeName(), node->Type());
     EXPECT_EQ(node->IsNamed(), python.SymbolType(node->Symbol()) == SymbolTypeRegular);
     EXPECT_LE(node->NamedChildCount(), node->ChildCount());
     EXPECT_EQ(node->Content(kValidSource).size(), node->EndByte() - node->StartByte());
@@ -476,6 +477,24 @@ TEST(EditTest, NodeEditMovesOnlyTheStart) {
     EXPECT_EQ(root->Child(1), handle);
     EXPECT_EQ(handle->Parent(), root);
   }
+}
+
+TEST(EditTest, HandleEditedTwiceStaysFiledUnderItsFirstValue) {
+  constexpr EditInput insertLine{0, 0, 4, {0, 0}, {0, 0}, {1, 0}};
+  auto tree = ParsePython("import os\nimport sys\n");
+  Node* root = tree->RootNode();
+  Node* handle = root->Child(1);
+  handle->Edit(insertLine);
+  // A handle made for the moved value, in between, keeps its own filing.
+  tree->Edit(insertLine);
+  Node* other = tree->RootNode()->Child(1);
+  ASSERT_NE(other, handle);
+  handle->Edit(insertLine);
+
+  EXPECT_EQ(handle->StartByte(), 18u);
+  EXPECT_EQ(root->Child(1), handle);
+  EXPECT_EQ(tree->RootNode()->Child(1), other);
+  EXPECT_EQ(other->StartByte(), 14u);
 }
 
 TEST(EditTest, NavigationToAnEditedValueMakesOneNewHandle) {

@@ -78,7 +78,7 @@ ASTNode NewASTDecoratedNode(const Node& node, const Node* parent, std::string_vi
   std::string name;
   for (uint32_t k = 0, n = node.ChildCount(); k < n; ++k) {
     const Node* child = node.Child(k);
-    if (child->Type() == "function_definition") name = definitionName(*child, input);
+    if (child->TypeName() == "function_definition") name = definitionName(*child, input);
   }
   ASTNode record = recordOf(node, parent, filePath, input);
   setName(record, std::move(name));

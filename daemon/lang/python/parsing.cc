@@ -38,10 +38,10 @@ void scanClassBody(const Node& c, std::string_view path, std::string_view input,
                    std::vector<common::ASTNode>& nodes) {
   for (uint32_t k = 0, n = c.ChildCount(); k < n; ++k) {
     const Node* body = c.Child(k);
-    if (body->Type() != "block") continue;
+    if (body->TypeName() != "block") continue;
     for (uint32_t i = 0, members = body->ChildCount(); i < members; ++i) {
       const Node* m = body->Child(i);
-      std::string type = m->Type();
+      std::string_view type = m->TypeName();
       if (type == "function_definition") {
         nodes.push_back(common::NewASTNode(*m, &c, path, input));
       } else if (type == "decorated_definition") {
@@ -83,7 +83,7 @@ std::vector<common::ASTNode> parse(std::string_view path, std::string_view input
     toVisit.pop();
     if (node == root) nodes.push_back(common::NewRootASTNode(*node, path, input));
 
-    std::string t = node->Type();
+    std::string_view t = node->TypeName();
     if (t == "import" || t == "import_statement") {
       nodes.push_back(common::NewASTImportNode(*node, nullptr, path, input));
     } else if (t == "function_definition") {
