@@ -170,7 +170,12 @@ TEST(ParserTest, ParseWithoutResultGivesATreeWithoutRoot) {
     auto tree = c.make()->Parse(nullptr, "import os\n");
     EXPECT_EQ(tree->RootNode(), nullptr);
     EXPECT_EQ(tree->Copy()->RootNode(), nullptr);
+    // An edit has nothing to move: the tree stays without a root, and a
+    // parser that works reads the changed text whole when given it as the
+    // old tree.
     tree->Edit(EditInput{0, 0, 1, {0, 0}, {0, 0}, {0, 1}});
+    EXPECT_EQ(tree->RootNode(), nullptr);
+    EXPECT_EQ(NewPythonParser()->Parse(tree.get(), "#import os\n")->RootNode()->String(), "(module (comment))");
   }
 }
 
