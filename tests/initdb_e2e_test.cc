@@ -257,6 +257,25 @@ TEST(Initdb, FailingFilesAreLoggedAndSkipped) {
             (Rows{{"1", "edge.py"}, {"2", "pkg.py/inner.py"}}));
 }
 
+// Without SHA-1 no file could get a right checksum: the run ends before it
+// stores a record.
+TEST(Initdb, DigestFailureEndsTheRun) {
+  Sandbox box;
+  box.WriteFile("a.py", "x = 1\n");
+  // Only OpenSSL's "null" provider, which implements no algorithm.
+  const std::string config = box.home() + "/openssl.cnf";
+  std::ofstream(config) << "openssl_conf = init\n"
+                           "[init]\nproviders = provider_list\n"
+                           "[provider_list]\nnull = null_provider\n"
+                           "[null_provider]\nactivate = 1\n";
+  box.SetEnv("OPENSSL_CONF", config);
+  Outcome got = box.Run({"initdb", "-o", "snap.db", "T"});
+  EXPECT_EQ(got.status, 2);
+  EXPECT_EQ(got.err, "TIME Writing database to snap.db\nquillmet-vellumd: SHA-1 digest failed: unsupported\n");
+  EXPECT_EQ(Query(box.Work("snap.db"), "SELECT (SELECT count(*) FROM ast_nodes), (SELECT count(*) FROM file)"),
+            (Rows{{"0", "0"}}));
+}
+
 TEST(Initdb, WalkOrderAndWhatIsCollected) {
   Sandbox box;
   box.WriteFile("a.py", "import os\n\ndef f():\n    return 1\n");

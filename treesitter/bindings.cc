@@ -24,10 +24,12 @@ Parser::Parser() : c_(ts_parser_new()) {}
 std::shared_ptr<Parser> NewParser() { return std::shared_ptr<Parser>(new Parser()); }
 
 void Parser::SetLanguage(const lang::Language& l) {
+  if (!c_) return;
   (void)ts_parser_set_language(c_, lang::LanguagePtr(l));
 }
 
 std::unique_ptr<Tree> Parser::Parse(const Tree* oldTree, std::string_view content) {
+  if (!c_) return newTree(nullptr);
   const TSTree* old = oldTree ? oldTree->base_.c() : nullptr;
   // tree-sitter gets a private copy of the bytes, released as soon as it is
   // done: the tree keeps no reference into it, nor into `content`.
@@ -48,16 +50,20 @@ std::unique_ptr<Tree> Parser::newTree(TSTree* c) {
 }
 
 int64_t Parser::OperationLimit() const {
-  return static_cast<int64_t>(ts_parser_timeout_micros(c_));
+  return c_ ? static_cast<int64_t>(ts_parser_timeout_micros(c_)) : 0;
 }
 
 void Parser::SetOperationLimit(int64_t limit) {
+  if (!c_) return;
   ts_parser_set_timeout_micros(c_, static_cast<uint64_t>(limit));
 }
 
-void Parser::Reset() { ts_parser_reset(c_); }
+void Parser::Reset() {
+  if (c_) ts_parser_reset(c_);
+}
 
 void Parser::SetIncludedRanges(std::span<const Range> ranges) {
+  if (!c_) return;
   std::vector<TSRange> c;
   c.reserve(ranges.size());
   for (const Range& r : ranges) {
@@ -73,6 +79,9 @@ void Parser::Debug() {
 
 void Parser::Close() {
   if (!isClosed_) ts_parser_delete(c_);
+  // A closed parser then reads as one without a tree-sitter parser, not as
+  // freed memory.
+  c_ = nullptr;
   isClosed_ = true;
 }
 

@@ -160,7 +160,8 @@ class Parser : public std::enable_shared_from_this<Parser> {
   [[noreturn]] void Debug();
 
   // Releases the tree-sitter parser; only the first call does anything.
-  // Trees the parser made stay usable.
+  // Trees the parser made stay usable. A closed parser ignores new settings,
+  // reads a limit of 0, and parses to trees without a tree-sitter tree.
   void Close();
 
  private:
@@ -171,7 +172,7 @@ class Parser : public std::enable_shared_from_this<Parser> {
   std::unique_ptr<Tree> newTree(TSTree* c);
 
   bool isClosed_ = false;
-  TSParser* c_;
+  TSParser* c_;  // nullptr once closed
 };
 
 // A new parser with no grammar, no time limit, reading whole documents.

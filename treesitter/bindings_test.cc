@@ -150,12 +150,33 @@ TEST(ParserTest, IncludedRanges) {
   EXPECT_EQ(statements(), 2u);
 }
 
-TEST(ParserTest, ParseWithoutGrammarGivesATreeWithoutRoot) {
-  auto parser = NewParser();
-  auto tree = parser->Parse(nullptr, "import os\n");
-  EXPECT_EQ(tree->RootNode(), nullptr);
-  EXPECT_EQ(tree->Copy()->RootNode(), nullptr);
-  tree->Edit(EditInput{0, 0, 1, {0, 0}, {0, 0}, {0, 1}});
+TEST(ParserTest, ParseWithoutResultGivesATreeWithoutRoot) {
+  struct Case {
+    const char* name;
+    std::function<std::shared_ptr<Parser>()> make;
+  };
+  const Case cases[] = {
+      {"no grammar", [] { return NewParser(); }},
+      {"closed parser",
+       [] {
+         auto parser = NewParser();
+         parser->Close();
+         parser->SetLanguage(python::GetLanguage());
+         return parser;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto tree = c.make()->Parse(nullptr, "import os\n");
+    EXPECT_EQ(tree->RootNode(), nullptr);
+    EXPECT_EQ(tree->Copy()->RootNode(), nullptr);
+    // An edit has nothing to move: the tree stays without a root, and a
+    // parser that works reads the changed text whole when given it as the
+    // old tree.
+    tree->Edit(EditInput{0, 0, 1, {0, 0}, {0, 0}, {0, 1}});
+    EXPECT_EQ(tree->RootNode(), nullptr);
+    EXPECT_EQ(NewPythonParser()->Parse(tree.get(), "#import os\n")->RootNode()->String(), "(module (comment))");
+  }
 }
 
 TEST(ParserTest, ResetAfterAnInterruptedParseStartsAfresh) {

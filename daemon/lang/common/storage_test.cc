@@ -118,6 +118,20 @@ TEST_F(StorageTest, FileRowsOutliveFailedBatchesAndAreShared) {
   EXPECT_EQ(Nodes(), (Rows{{"c.py::f", "1"}, {"b.py::h", "3"}, {"c.py::k", "1"}, {"a.py::g", "2"}}));
 }
 
+TEST_F(StorageTest, PathStoredByAnotherWriterFailsItsBatch) {
+  // The handle's cache does not know a row that it did not insert itself.
+  auto other = sqldb::Pool::Open(file_);
+  ASSERT_TRUE(other) << other.error().Text();
+  ASSERT_TRUE((*other)->Exec("INSERT INTO file (file) VALUES ('a.py')"));
+
+  auto failed = db_->AddNodes(std::vector{Record("a.py", "f", "1")}, "t");
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().Text(),
+            "failed to get file ID: failed to insert file record: UNIQUE constraint failed: file.file");
+  EXPECT_EQ(Files(), (Rows{{"1", "a.py"}}));
+  EXPECT_EQ(Nodes(), Rows{});
+}
+
 TEST_F(StorageTest, EmptyBatchWritesNothing) {
   ASSERT_TRUE(db_->AddNodes({}, "t"));
   EXPECT_EQ(Files(), Rows{});

@@ -1,8 +1,11 @@
 #include "daemon/lang/common/structs.h"
 
+#include <openssl/err.h>
 #include <openssl/evp.h>
 
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 
 namespace quillmet::common {
 
@@ -45,6 +48,25 @@ ASTNode recordOf(const Node& node, const Node* parent, std::string_view filePath
 void setName(ASTNode& record, std::string name) {
   record.Name = std::move(name);
   record.Path = joinKey(record.ParentPath, record.Name);
+}
+
+// A digest fails only when the library cannot compute SHA-1 at all (a
+// configuration that provides no implementation, no memory), so every
+// record would fail alike. A record must never carry a wrong checksum: the
+// run ends, with the first reason in OpenSSL's error queue.
+[[noreturn]] void digestFailed() {
+  std::string message = "quillmet-vellumd: SHA-1 digest failed";
+  if (const unsigned long code = ERR_get_error(); code != 0) {
+    std::array<char, 256> text;
+    const char* reason = ERR_reason_error_string(code);
+    if (!reason) {
+      ERR_error_string_n(code, text.data(), text.size());
+      reason = text.data();
+    }
+    message.append(": ").append(reason);
+  }
+  std::fprintf(stderr, "%s\n", message.c_str());
+  std::exit(2);
 }
 
 }  // namespace
@@ -109,7 +131,9 @@ uint32_t contentFindStart(uint32_t begin, std::string_view input) {
 std::string calcChecksum(std::string_view code) {
   std::array<unsigned char, EVP_MAX_MD_SIZE> digest;
   unsigned int size = 0;
-  EVP_Digest(code.data(), code.size(), digest.data(), &size, EVP_sha1(), nullptr);
+  if (EVP_Digest(code.data(), code.size(), digest.data(), &size, EVP_sha1(), nullptr) != 1) {
+    digestFailed();
+  }
   static constexpr char kHex[] = "0123456789abcdef";
   std::string hex;
   hex.reserve(2 * size);

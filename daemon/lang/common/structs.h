@@ -42,7 +42,8 @@ std::string_view content(const Node& node, std::string_view input);
 // The offset just past the last line feed before `begin`, or 0.
 uint32_t contentFindStart(uint32_t begin, std::string_view input);
 
-// SHA-1 of `code` as 40 lowercase hexadecimal digits.
+// SHA-1 of `code` as 40 lowercase hexadecimal digits. When OpenSSL cannot
+// compute it, the process ends with status 2 and a message on standard error.
 std::string calcChecksum(std::string_view code);
 
 }  // namespace quillmet::common

@@ -27,9 +27,19 @@ std::string checksumOf(std::string_view input, size_t from, size_t to) {
 }
 
 TEST(CalcChecksumTest, KnownDigests) {
-  EXPECT_EQ(calcChecksum(""), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
-  EXPECT_EQ(calcChecksum("abc"), "a9993e364706816aba3e25717850c26c9cd0d89d");
-  EXPECT_EQ(calcChecksum(std::string_view("\0\xff", 2)), calcChecksum(std::string("\0\xff", 2)));
+  struct Case {
+    std::string_view code;
+    std::string want;
+  } cases[] = {
+      {"", "da39a3ee5e6b4b0d3255bfef95601890afd80709"},
+      {"abc", "a9993e364706816aba3e25717850c26c9cd0d89d"},
+      // Every byte counts, NUL bytes and bytes above 0x7f too.
+      {std::string_view("\0\xff", 2), "aa3e5dcdd77b153f2e59bd0d8794fde33cb4e486"},
+      {std::string_view("a\0b", 3), "4a3dec2d1f8245280855c42db0ee4239f917fdb8"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(calcChecksum(c.code), c.want) << ::testing::PrintToString(std::string(c.code));
+  }
 }
 
 TEST(ContentFindStartTest, FindsTheStartOfTheLine) {

@@ -1,6 +1,7 @@
 #include "daemon/lang/common/util.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -68,21 +69,47 @@ Status splitLines(int fd, const std::string& path, std::vector<std::string>& lin
   }
 }
 
+constexpr std::string_view kNotRegular = "not a regular file";
+
+// A FIFO or a device may never reach its end, and a socket cannot be read at
+// all. A directory passes, so that its first read fails with "is a directory".
+bool isReadableKind(mode_t mode) { return S_ISREG(mode) || S_ISDIR(mode); }
+
+// The open's error; a socket is refused with "no such device or address",
+// which says nothing about why.
+Error openError(const std::string& path, int err) {
+  struct stat info;
+  if (err == ENXIO && ::stat(path.c_str(), &info) == 0 && !isReadableKind(info.st_mode)) {
+    return OsError("open", path, kNotRegular);
+  }
+  return OsError("open", path, err);
+}
+
+// Opens `path` for reading without side effects: without O_NONBLOCK opening
+// a FIFO waits for a writer, and without O_NOCTTY a terminal can become the
+// controlling one. O_NONBLOCK changes nothing for the regular files and
+// directories that are kept.
+Result<FileDescriptor> openSource(const std::string& path) {
+  // open() takes a C string: a NUL byte would silently name another file.
+  if (path.find('\0') != std::string::npos) return std::unexpected(OsError("open", path, EINVAL));
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (file.get() < 0) return std::unexpected(openError(path, errno));
+  struct stat info;
+  if (::fstat(file.get(), &info) != 0) return std::unexpected(OsError("open", path, errno));
+  if (!isReadableKind(info.st_mode)) return std::unexpected(OsError("open", path, kNotRegular));
+  return file;
+}
+
 }  // namespace
 
 ReadLinesResult ReadLines(const std::string& path) {
   ReadLinesResult result;
-  // open() takes a C string: a NUL byte would silently name another file.
-  if (path.find('\0') != std::string::npos) {
-    result.status = std::unexpected(OsError("open", path, EINVAL));
+  const Result<FileDescriptor> file = openSource(path);
+  if (!file) {
+    result.status = std::unexpected(file.error());
     return result;
   }
-  const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.get() < 0) {
-    result.status = std::unexpected(OsError("open", path, errno));
-    return result;
-  }
-  result.status = splitLines(file.get(), path, result.lines);
+  result.status = splitLines(file->get(), path, result.lines);
   return result;
 }
 

@@ -26,7 +26,9 @@ struct ReadLinesResult {
 //
 // Errors read "open PATH: reason" or "read PATH: reason", with the system's
 // reason in lower case ("no such file or directory", "is a directory"). A
-// line longer than kMaxLineLength fails with "read PATH: line too long".
+// FIFO, socket or device, also one reached through a symbolic link, fails
+// with "open PATH: not a regular file" without waiting for data. A line
+// longer than kMaxLineLength fails with "read PATH: line too long".
 ReadLinesResult ReadLines(const std::string& path);
 
 }  // namespace quillmet::common

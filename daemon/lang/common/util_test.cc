@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -24,6 +26,28 @@ std::string Long(size_t n) { return std::string(n, 'x'); }
 long OpenDescriptors() {
   return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
 }
+
+// Leaves a socket file at `path`.
+void MakeSocket(const std::string& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.size(), sizeof address.sun_path);
+  path.copy(address.sun_path, path.size());
+  EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ::close(fd);
+}
+
+// Kills the test process if it is still running after `seconds`: a call that
+// blocks fails the test instead of hanging the run.
+class ScopedWatchdog {
+ public:
+  explicit ScopedWatchdog(unsigned seconds) { ::alarm(seconds); }
+  ~ScopedWatchdog() { ::alarm(0); }
+  ScopedWatchdog(const ScopedWatchdog&) = delete;
+  ScopedWatchdog& operator=(const ScopedWatchdog&) = delete;
+};
 
 class ReadLinesTest : public ::testing::Test {
  protected:
@@ -99,6 +123,12 @@ TEST_F(ReadLinesTest, ErrorsNameTheStepAndPath) {
   const std::string missing = dir_.Path("missing.py");
   const std::string withNul = std::string("a\0b.py", 6);
   const std::string tooLong = Write(Long(70000));
+  const std::string fifo = dir_.Path("fifo.py");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string socketFile = dir_.Path("socket.py");
+  MakeSocket(socketFile);
+  const std::string deviceLink = dir_.Path("device.py");
+  std::filesystem::create_symlink("/dev/zero", deviceLink);
   struct Case {
     std::string path;
     std::string error;
@@ -108,8 +138,14 @@ TEST_F(ReadLinesTest, ErrorsNameTheStepAndPath) {
       {missing, "open " + missing + ": no such file or directory"},
       {withNul, "open " + withNul + ": invalid argument"},
       {tooLong, "read " + tooLong + ": line too long"},
+      {fifo, "open " + fifo + ": not a regular file"},
+      {socketFile, "open " + socketFile + ": not a regular file"},
+      {deviceLink, "open " + deviceLink + ": not a regular file"},
+      {"/dev/null", "open /dev/null: not a regular file"},
   };
   const long before = OpenDescriptors();
+  // Opening a FIFO that no one writes to can wait for ever.
+  ScopedWatchdog watchdog(60);
   for (const Case& c : cases) {
     auto [lines, status] = ReadLines(c.path);
     ASSERT_FALSE(status) << c.path;
