@@ -1,8 +1,5 @@
 #include "cmd/quillmet-vellumd/initdb.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <chrono>
 #include <ctime>
 #include <string>
@@ -10,8 +7,8 @@
 
 #include "cmd/quillmet-vellumd/location.h"
 #include "cmd/quillmet-vellumd/platform/filepath.h"
+#include "cmd/quillmet-vellumd/platform/filesystem.h"
 #include "cmd/quillmet-vellumd/platform/walk.h"
-#include "daemon/lang/common/oserror.h"
 #include "daemon/lang/common/storage.h"
 #include "daemon/lang/python/parsing.h"
 
@@ -21,45 +18,6 @@ namespace {
 
 constexpr int kExitSuccess = 0;
 constexpr int kExitFailure = 2;
-
-// The directory part of `path`: everything before its last "/", cleaned; "."
-// for a bare file name.
-std::string parentDirectory(std::string_view path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string_view::npos) return ".";
-  return platform::Clean(path.substr(0, slash + 1));
-}
-
-// Whether looking up `path` (following links) finds nothing there. Only such
-// a path is ours to create. A NUL byte, which a decoded remote URL can put
-// into the default path, would cut the system's view of the path short and
-// make every later call act on another file, so such a path is never absent.
-bool reportedAbsent(const std::string& path) {
-  if (path.find('\0') != std::string::npos) return false;
-  struct stat st;
-  return ::stat(path.c_str(), &st) != 0 && errno == ENOENT;
-}
-
-// Creates `dir` and every missing ancestor with mode 0777 (less the umask).
-// A directory that is already there counts as made.
-Status makeDirectories(const std::string& dir) {
-  struct stat st;
-  if (::stat(dir.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return {};
-    return std::unexpected(common::OsError("mkdir", dir, ENOTDIR));
-  }
-  std::string parent = parentDirectory(dir);
-  if (parent != dir) {
-    if (Status made = makeDirectories(parent); !made) return made;
-  }
-  if (::mkdir(dir.c_str(), 0777) != 0) {
-    int err = errno;
-    // Made meanwhile, or a name like "a/.." that only exists once its parent does.
-    if (::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return {};
-    return std::unexpected(common::OsError("mkdir", dir, err));
-  }
-  return {};
-}
 
 // The current time in UTC as RFC 3339 with whole seconds: 2021-11-04T17:04:20Z.
 std::string utcNow() {
@@ -98,12 +56,12 @@ int runInitDB(std::string_view treeish, std::string_view dbPath, platform::Logge
                                     : std::string(dbPath);
   log.Print("Writing database to " + path);
 
-  if (!reportedAbsent(path)) {
+  if (!platform::ReportedAbsent(path)) {
     log.Print("Database already exists, exiting");
     return kExitSuccess;
   }
 
-  if (Status made = makeDirectories(parentDirectory(path)); !made) {
+  if (Status made = platform::MakeDirectories(platform::ParentDirectory(path)); !made) {
     log.Printf("Error creating cache directory: %s", made.error().Text().c_str());
     return kExitFailure;
   }

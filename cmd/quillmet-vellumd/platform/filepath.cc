@@ -33,6 +33,12 @@ std::string Clean(std::string_view path) {
   return out.empty() ? "." : out;
 }
 
+std::string ParentDirectory(std::string_view path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return ".";
+  return Clean(path.substr(0, slash + 1));
+}
+
 std::string JoinPieces(std::span<const std::string_view> pieces) {
   std::string joined;
   for (std::string_view piece : pieces) {
