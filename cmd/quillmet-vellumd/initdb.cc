@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cmd/quillmet-vellumd/cli/exit_status.h"
 #include "cmd/quillmet-vellumd/location.h"
 #include "cmd/quillmet-vellumd/platform/filepath.h"
 #include "cmd/quillmet-vellumd/platform/filesystem.h"
@@ -15,9 +16,6 @@
 namespace quillmet::cmd {
 
 namespace {
-
-constexpr int kExitSuccess = 0;
-constexpr int kExitFailure = 2;
 
 // The current time in UTC as RFC 3339 with whole seconds: 2021-11-04T17:04:20Z.
 std::string utcNow() {
@@ -58,22 +56,22 @@ int runInitDB(std::string_view treeish, std::string_view dbPath, platform::Logge
 
   if (!platform::ReportedAbsent(path)) {
     log.Print("Database already exists, exiting");
-    return kExitSuccess;
+    return cli::kExitSuccess;
   }
 
   if (Status made = platform::MakeDirectories(platform::ParentDirectory(path)); !made) {
     log.Printf("Error creating cache directory: %s", made.error().Text().c_str());
-    return kExitFailure;
+    return cli::kExitFailure;
   }
 
   Result<common::DB> db = common::NewDB(path);
   if (!db) {
     log.Printf("Error connecting to database: %s\n", db.error().Text().c_str());
-    return kExitFailure;
+    return cli::kExitFailure;
   }
   if (Status added = db->AddMetaData("created_at", utcNow()); !added) {
     log.Printf("unable to add metadata: %s", added.error().Text().c_str());
-    return kExitFailure;
+    return cli::kExitFailure;
   }
 
   std::vector<std::string> filesToIngest = collectPythonFiles(log);
@@ -87,7 +85,7 @@ int runInitDB(std::string_view treeish, std::string_view dbPath, platform::Logge
   int64_t end = wallClockNanos();
   log.Printf("Took %.3fs to parse %d files\n", static_cast<double>(end - start) / 1e9,
              static_cast<int>(filesToIngest.size()));
-  return kExitSuccess;
+  return cli::kExitSuccess;
 }
 
 }  // namespace quillmet::cmd
