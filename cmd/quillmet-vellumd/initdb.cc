@@ -41,12 +41,6 @@ std::vector<std::string> collectPythonFiles(platform::Logger& log) {
   return filesToIngest;
 }
 
-int64_t wallClockNanos() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-
 }  // namespace
 
 int runInitDB(std::string_view treeish, std::string_view dbPath, platform::Logger& log) {
@@ -76,15 +70,15 @@ int runInitDB(std::string_view treeish, std::string_view dbPath, platform::Logge
 
   std::vector<std::string> filesToIngest = collectPythonFiles(log);
 
-  int64_t start = wallClockNanos();
+  // A clock that cannot be set, so that the time taken never runs backwards.
+  const auto start = std::chrono::steady_clock::now();
   for (const std::string& file : filesToIngest) {
     if (Status parsed = python::ParsePythonFile(file, *db, treeish); !parsed) {
       log.Print(parsed.error().Text());
     }
   }
-  int64_t end = wallClockNanos();
-  log.Printf("Took %.3fs to parse %d files\n", static_cast<double>(end - start) / 1e9,
-             static_cast<int>(filesToIngest.size()));
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  log.Printf("Took %.3fs to parse %d files\n", took.count(), static_cast<int>(filesToIngest.size()));
   return cli::kExitSuccess;
 }
 
