@@ -1,65 +1,21 @@
 #include "cmd/quillmet-vellumd/initdb.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <chrono>
 #include <ctime>
 #include <string>
 #include <vector>
 
+#include "cmd/quillmet-vellumd/cli/exit_status.h"
 #include "cmd/quillmet-vellumd/location.h"
 #include "cmd/quillmet-vellumd/platform/filepath.h"
+#include "cmd/quillmet-vellumd/platform/filesystem.h"
 #include "cmd/quillmet-vellumd/platform/walk.h"
-#include "daemon/lang/common/oserror.h"
 #include "daemon/lang/common/storage.h"
 #include "daemon/lang/python/parsing.h"
 
 namespace quillmet::cmd {
 
 namespace {
-
-constexpr int kExitSuccess = 0;
-constexpr int kExitFailure = 2;
-
-// The directory part of `path`: everything before its last "/", cleaned; "."
-// for a bare file name.
-std::string parentDirectory(std::string_view path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string_view::npos) return ".";
-  return platform::Clean(path.substr(0, slash + 1));
-}
-
-// Whether looking up `path` (following links) finds nothing there. Only such
-// a path is ours to create. A NUL byte, which a decoded remote URL can put
-// into the default path, would cut the system's view of the path short and
-// make every later call act on another file, so such a path is never absent.
-bool reportedAbsent(const std::string& path) {
-  if (path.find('\0') != std::string::npos) return false;
-  struct stat st;
-  return ::stat(path.c_str(), &st) != 0 && errno == ENOENT;
-}
-
-// Creates `dir` and every missing ancestor with mode 0777 (less the umask).
-// A directory that is already there counts as made.
-Status makeDirectories(const std::string& dir) {
-  struct stat st;
-  if (::stat(dir.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return {};
-    return std::unexpected(common::OsError("mkdir", dir, ENOTDIR));
-  }
-  std::string parent = parentDirectory(dir);
-  if (parent != dir) {
-    if (Status made = makeDirectories(parent); !made) return made;
-  }
-  if (::mkdir(dir.c_str(), 0777) != 0) {
-    int err = errno;
-    // Made meanwhile, or a name like "a/.." that only exists once its parent does.
-    if (::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return {};
-    return std::unexpected(common::OsError("mkdir", dir, err));
-  }
-  return {};
-}
 
 // The current time in UTC as RFC 3339 with whole seconds: 2021-11-04T17:04:20Z.
 std::string utcNow() {
@@ -85,12 +41,6 @@ std::vector<std::string> collectPythonFiles(platform::Logger& log) {
   return filesToIngest;
 }
 
-int64_t wallClockNanos() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-
 }  // namespace
 
 int runInitDB(std::string_view treeish, std::string_view dbPath, platform::Logger& log) {
@@ -98,38 +48,38 @@ int runInitDB(std::string_view treeish, std::string_view dbPath, platform::Logge
                                     : std::string(dbPath);
   log.Print("Writing database to " + path);
 
-  if (!reportedAbsent(path)) {
+  if (!platform::ReportedAbsent(path)) {
     log.Print("Database already exists, exiting");
-    return kExitSuccess;
+    return cli::kExitSuccess;
   }
 
-  if (Status made = makeDirectories(parentDirectory(path)); !made) {
+  if (Status made = platform::MakeDirectories(platform::ParentDirectory(path)); !made) {
     log.Printf("Error creating cache directory: %s", made.error().Text().c_str());
-    return kExitFailure;
+    return cli::kExitFailure;
   }
 
   Result<common::DB> db = common::NewDB(path);
   if (!db) {
     log.Printf("Error connecting to database: %s\n", db.error().Text().c_str());
-    return kExitFailure;
+    return cli::kExitFailure;
   }
   if (Status added = db->AddMetaData("created_at", utcNow()); !added) {
     log.Printf("unable to add metadata: %s", added.error().Text().c_str());
-    return kExitFailure;
+    return cli::kExitFailure;
   }
 
   std::vector<std::string> filesToIngest = collectPythonFiles(log);
 
-  int64_t start = wallClockNanos();
+  // A clock that cannot be set, so that the time taken never runs backwards.
+  const auto start = std::chrono::steady_clock::now();
   for (const std::string& file : filesToIngest) {
     if (Status parsed = python::ParsePythonFile(file, *db, treeish); !parsed) {
       log.Print(parsed.error().Text());
     }
   }
-  int64_t end = wallClockNanos();
-  log.Printf("Took %.3fs to parse %d files\n", static_cast<double>(end - start) / 1e9,
-             static_cast<int>(filesToIngest.size()));
-  return kExitSuccess;
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  log.Printf("Took %.3fs to parse %d files\n", took.count(), static_cast<int>(filesToIngest.size()));
+  return cli::kExitSuccess;
 }
 
 }  // namespace quillmet::cmd

@@ -38,7 +38,7 @@ Flag::Flag(std::string name, char shorthand, std::string help, std::string* valu
 Flag::Flag(std::string name, char shorthand, std::string help, bool* value)
     : name_(std::move(name)), shorthand_(shorthand), help_(std::move(help)), value_(value) {}
 
-Status Flag::Set(std::string_view text) const {
+Status Flag::Set(std::string_view text) {
   if (auto* value = std::get_if<std::string*>(&value_)) {
     (*value)->assign(text);
     return {};
@@ -52,7 +52,7 @@ Status Flag::Set(std::string_view text) const {
   return {};
 }
 
-void Flag::Reset() const {
+void Flag::Reset() {
   if (auto* value = std::get_if<std::string*>(&value_)) {
     **value = default_value_;
   } else {
@@ -147,10 +147,18 @@ const Flag* Command::FindFlag(std::string_view name) const {
   return it == flags_.end() ? nullptr : &*it;
 }
 
+Flag* Command::FindFlag(std::string_view name) {
+  return const_cast<Flag*>(std::as_const(*this).FindFlag(name));
+}
+
 const Flag* Command::FindShorthand(char shorthand) const {
   if (shorthand == '\0') return nullptr;  // the mark of flags without one
   auto it = std::ranges::find(flags_, shorthand, &Flag::Shorthand);
   return it == flags_.end() ? nullptr : &*it;
+}
+
+Flag* Command::FindShorthand(char shorthand) {
+  return const_cast<Flag*>(std::as_const(*this).FindShorthand(shorthand));
 }
 
 std::vector<const Flag*> Command::SortedFlags() const {
@@ -160,8 +168,8 @@ std::vector<const Flag*> Command::SortedFlags() const {
   return sorted;
 }
 
-void Command::ResetFlags() const {
-  for (const Flag& flag : flags_) flag.Reset();
+void Command::ResetFlags() {
+  for (Flag& flag : flags_) flag.Reset();
 }
 
 }  // namespace quillmet::cli

@@ -60,9 +60,9 @@ class Flag {
 
   // Stores `text` as the flag's value; a bool flag accepts only the usual
   // spellings of true and false.
-  Status Set(std::string_view text) const;
+  Status Set(std::string_view text);
   // Stores the default value, so that a run starts from a clean slate.
-  void Reset() const;
+  void Reset();
 
  private:
   std::string name_;
@@ -118,10 +118,12 @@ class Command {
   std::vector<const Command*> ListedChildren() const;
 
   const Flag* FindFlag(std::string_view name) const;
+  Flag* FindFlag(std::string_view name);
   const Flag* FindShorthand(char shorthand) const;
+  Flag* FindShorthand(char shorthand);
   // In the order of their long names.
   std::vector<const Flag*> SortedFlags() const;
-  void ResetFlags() const;
+  void ResetFlags();
   // Whether the last parse of this command's flags set -h/--help.
   bool HelpRequested() const { return help_requested_; }
 

@@ -62,12 +62,12 @@ int ReportUnknownCommand(const Command& command, std::string_view word, std::ost
   err << "Error: unknown command " << QuoteString(word) << " for " << QuoteString(command.Path())
       << SuggestionTail(command, word) << "\n"
       << "Run '" << command.Path() << " --help' for usage.\n";
-  return kExitUsage;
+  return kExitFailure;
 }
 
 int ReportUsageError(const Command& command, std::string_view message, std::ostream& err) {
   err << "Error: " << message << "\n" << UsageText(command) << "\n";
-  return kExitUsage;
+  return kExitFailure;
 }
 
 // The command that `words` name, one sub-command per word, or null.

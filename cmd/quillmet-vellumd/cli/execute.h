@@ -28,11 +28,9 @@
 #include <string>
 
 #include "cmd/quillmet-vellumd/cli/command.h"
+#include "cmd/quillmet-vellumd/cli/exit_status.h"
 
 namespace quillmet::cli {
-
-inline constexpr int kExitSuccess = 0;
-inline constexpr int kExitUsage = 2;
 
 // `args` are the process arguments without the program name. Returns the
 // process exit status.

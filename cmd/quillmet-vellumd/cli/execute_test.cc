@@ -89,13 +89,13 @@ Case UnknownTopic(std::string name, Args args, const std::string& words) {
 
 // An error line with the usage text of the command.
 Case Rejected(std::string name, Args args, const std::string& message, const std::string& usage = kInitdbHelp) {
-  return {std::move(name), std::move(args), "", "Error: " + message + "\n" + usage + "\n", kExitUsage, false, "", {}};
+  return {std::move(name), std::move(args), "", "Error: " + message + "\n" + usage + "\n", kExitFailure, false, "", {}};
 }
 
 // "unknown command " + `what`, then where to find help.
 Case Unknown(std::string name, Args args, const std::string& what, const std::string& path = "quillmet-vellumd") {
   return {std::move(name), std::move(args), "",
-          "Error: unknown command " + what + "\nRun '" + path + " --help' for usage.\n", kExitUsage, false, "", {}};
+          "Error: unknown command " + what + "\nRun '" + path + " --help' for usage.\n", kExitFailure, false, "", {}};
 }
 
 // The initdb action ran with these values.
@@ -216,13 +216,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ExecuteActionTest, ActionStatusIsTheExitStatus) {
   Command root("quillmet-vellumd");
   testing::InitdbRun run;
-  run.status = kExitUsage;
+  run.status = kExitFailure;
   testing::BuildTestTree(root, run);
   std::ostringstream out;
   std::ostringstream err;
   const std::vector<std::string> args = {"initdb", "HEAD"};
 
-  EXPECT_EQ(Execute(root, args, out, err), kExitUsage);
+  EXPECT_EQ(Execute(root, args, out, err), kExitFailure);
   EXPECT_TRUE(run.ran);
   EXPECT_EQ(out.str(), "");
   EXPECT_EQ(err.str(), "");

@@ -34,12 +34,12 @@ class Cursor {
 };
 
 // "--name", "--name=value" or "--name value".
-Status ParseLongFlag(const Command& command, const std::string& arg, Cursor& cursor) {
+Status ParseLongFlag(Command& command, const std::string& arg, Cursor& cursor) {
   std::string_view body = std::string_view(arg).substr(2);
   if (body.empty() || body[0] == '-' || body[0] == '=') return Fail("bad flag syntax: " + arg);
   const std::size_t equals = body.find('=');
   const std::string_view name = body.substr(0, equals);
-  const Flag* flag = command.FindFlag(name);
+  Flag* flag = command.FindFlag(name);
   if (flag == nullptr) return Fail("unknown flag: --" + std::string(name));
   if (equals != std::string_view::npos) return flag->Set(body.substr(equals + 1));
   if (flag->IsBool()) return flag->Set("true");
@@ -49,10 +49,10 @@ Status ParseLongFlag(const Command& command, const std::string& arg, Cursor& cur
 
 // "-abc": bool flags, the last of which may be followed by "=value"; a flag
 // with a value ends the group and takes the rest of it, or the next argument.
-Status ParseShortFlags(const Command& command, const std::string& arg, Cursor& cursor) {
+Status ParseShortFlags(Command& command, const std::string& arg, Cursor& cursor) {
   std::string_view letters = std::string_view(arg).substr(1);
   while (!letters.empty()) {
-    const Flag* flag = command.FindShorthand(letters[0]);
+    Flag* flag = command.FindShorthand(letters[0]);
     if (flag == nullptr) {
       return Fail("unknown shorthand flag: " + QuoteLetter(letters[0]) + " in -" + std::string(letters));
     }
@@ -105,7 +105,7 @@ bool TakesSeparateValue(const Command& command, std::string_view arg) {
   return false;
 }
 
-Result<std::vector<std::string>> ParseFlags(const Command& command, std::span<const std::string> args) {
+Result<std::vector<std::string>> ParseFlags(Command& command, std::span<const std::string> args) {
   command.ResetFlags();
   std::vector<std::string> positional;
   Cursor cursor(args);

@@ -41,6 +41,6 @@ bool TakesSeparateValue(const Command& command, std::string_view arg);
 
 // Stores the flags in `args` in the flags' storage, after resetting every flag
 // of `command` to its default, and returns the positional arguments in order.
-Result<std::vector<std::string>> ParseFlags(const Command& command, std::span<const std::string> args);
+Result<std::vector<std::string>> ParseFlags(Command& command, std::span<const std::string> args);
 
 }  // namespace quillmet::cli

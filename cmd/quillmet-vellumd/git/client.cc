@@ -5,6 +5,7 @@
 
 #include "cmd/quillmet-vellumd/platform/filepath.h"
 #include "cmd/quillmet-vellumd/platform/process.h"
+#include "cmd/quillmet-vellumd/platform/split.h"
 
 namespace quillmet::git {
 namespace {
@@ -76,11 +77,7 @@ Result<Config> ParseConfig(std::string_view listing) {
     return Fail("git config listing does not end with a NUL byte");
   }
   listing.remove_suffix(1);
-  size_t pos = 0;
-  while (pos <= listing.size()) {
-    size_t end = std::min(listing.find('\0', pos), listing.size());
-    std::string_view entry = listing.substr(pos, end - pos);
-    pos = end + 1;
+  for (std::string_view entry : platform::Split(listing, '\0')) {
     size_t newline = std::min(entry.find('\n'), entry.size());
     config.entries.push_back(ConfigEntry{std::string(entry.substr(0, newline)),
                                          std::string(entry.substr(std::min(newline + 1, entry.size())))});

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "cmd/quillmet-vellumd/platform/split.h"
+
 namespace quillmet::platform {
 
 std::string Clean(std::string_view path) {
@@ -9,12 +11,7 @@ std::string Clean(std::string_view path) {
   std::vector<std::string_view> kept;
   // Elements of `kept` before this index are ".." that nothing can cancel.
   size_t fixed = 0;
-  size_t pos = 0;
-  while (pos <= path.size()) {
-    size_t end = path.find('/', pos);
-    if (end == std::string_view::npos) end = path.size();
-    std::string_view element = path.substr(pos, end - pos);
-    pos = end + 1;
+  for (std::string_view element : Split(path, '/')) {
     if (element.empty() || element == ".") continue;
     if (element != "..") {
       kept.push_back(element);
@@ -31,6 +28,12 @@ std::string Clean(std::string_view path) {
     out.append(kept[i]);
   }
   return out.empty() ? "." : out;
+}
+
+std::string ParentDirectory(std::string_view path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return ".";
+  return Clean(path.substr(0, slash + 1));
 }
 
 std::string JoinPieces(std::span<const std::string_view> pieces) {

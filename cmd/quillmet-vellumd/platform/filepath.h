@@ -18,6 +18,10 @@ namespace quillmet::platform {
 // An empty result becomes ".".
 std::string Clean(std::string_view path);
 
+// The directory part of `path`: everything up to its last "/", cleaned, so
+// "a/b/" gives "a/b" and "/x" gives "/"; "." when there is no "/".
+std::string ParentDirectory(std::string_view path);
+
 // The non-empty `pieces` joined with "/" and cleaned; "" when every piece is
 // empty.
 std::string JoinPieces(std::span<const std::string_view> pieces);

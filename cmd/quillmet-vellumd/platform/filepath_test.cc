@@ -58,5 +58,15 @@ TEST(CleanTest, Lexical) {
   for (const auto& [path, want] : cases) EXPECT_EQ(Clean(path), want) << "path: " << path;
 }
 
+TEST(ParentDirectoryTest, UpToTheLastSlashCleaned) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"x.db", "."},
+      {"/x.db", "/"},
+      {"a//b/./x.db", "a/b"},
+      {"fresh/", "fresh"},
+  };
+  for (const auto& [path, want] : cases) EXPECT_EQ(ParentDirectory(path), want) << "path: " << path;
+}
+
 }  // namespace
 }  // namespace quillmet::platform

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "cmd/quillmet-vellumd/platform/filepath.h"
+#include "cmd/quillmet-vellumd/platform/split.h"
 #include "daemon/lang/common/file_descriptor.h"
 #include "daemon/lang/common/oserror.h"
 
@@ -213,12 +214,7 @@ std::string_view LookupEnv(const std::vector<std::string>& environment, std::str
 }
 
 Result<std::string> FindExecutable(std::string_view name, std::string_view search_path) {
-  size_t pos = 0;
-  while (pos <= search_path.size()) {
-    size_t end = search_path.find(':', pos);
-    if (end == std::string_view::npos) end = search_path.size();
-    std::string_view dir = search_path.substr(pos, end - pos);
-    pos = end + 1;
+  for (std::string_view dir : Split(search_path, ':')) {
     if (!dir.starts_with('/')) continue;
     std::string candidate = Join(dir, name);
     struct stat st;

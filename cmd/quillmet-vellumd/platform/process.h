@@ -23,6 +23,8 @@ struct Command {
 struct Completion {
   std::string out;  // everything it wrote to standard output
   std::string err;  // everything it wrote to standard error
+  // The raw status that waitpid stored, not the exit code: read it through
+  // the W* macros of <sys/wait.h>, or Succeeded and StatusText.
   int wait_status = 0;
 
   bool Succeeded() const;

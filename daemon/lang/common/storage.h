@@ -20,10 +20,10 @@ struct ASTNode {
   std::string File;  // the source file's relative path; stored as its file id
   std::string Path;  // the record's key
   int64_t StartLine = 0;  // 1-based; -1 in the file record
-  int64_t EndLine = 0;
-  std::string Checksum;
+  int64_t EndLine = 0;    // 1-based and inclusive: the line the text ends on; -1 in the file record
+  std::string Checksum;   // the SHA-1 of the record's text as 40 lower-case hex digits
   std::string ParentPath;
-  uint32_t ChildCount = 0;
+  uint32_t ChildCount = 0;  // syntax children, anonymous ones (keywords, punctuation) included
   std::string Type;
   bool Dirty = false;
 };
