@@ -1,0 +1,96 @@
+// The commit floor: what storing a snapshot costs at the least, without
+// reading or parsing anything. It replays the rows of an existing snapshot
+// SOURCE into a new database TARGET with the same schema, statements and
+// commits per file as the store: the file's row inserted and committed on a
+// connection of its own, then the file's records inserted in one transaction
+// on another. Prints how many files and records it stored.
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <sqlite3.h>
+
+static void check(int rc, sqlite3* db, const char* what) {
+  if (rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW) return;
+  fprintf(stderr, "commit_floor: %s: %s\n", what, sqlite3_errmsg(db));
+  exit(1);
+}
+
+static sqlite3* openDB(const char* path) {
+  sqlite3* db = NULL;
+  check(sqlite3_open(path, &db), db, path);
+  check(sqlite3_exec(db, "PRAGMA foreign_keys = ON;", NULL, NULL, NULL), db, "pragma");
+  return db;
+}
+
+// The source's CREATE texts, run as they stand.
+static void copySchema(sqlite3* source, sqlite3* target) {
+  sqlite3_stmt* schema;
+  check(sqlite3_prepare_v2(source, "SELECT sql FROM sqlite_master WHERE type = 'table' ORDER BY rowid",
+                           -1, &schema, NULL), source, "read schema");
+  while (sqlite3_step(schema) == SQLITE_ROW) {
+    check(sqlite3_exec(target, (const char*)sqlite3_column_text(schema, 0), NULL, NULL, NULL), target,
+          "create table");
+  }
+  sqlite3_finalize(schema);
+}
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    fprintf(stderr, "usage: commit_floor SOURCE TARGET\n");
+    return 2;
+  }
+  sqlite3* source = openDB(argv[1]);
+  sqlite3* batch = openDB(argv[2]);
+  sqlite3* files = openDB(argv[2]);
+  copySchema(source, batch);
+
+  sqlite3_stmt *readFiles, *readNodes, *insertFile, *insertNode;
+  check(sqlite3_prepare_v2(source, "SELECT id, file FROM file ORDER BY id", -1, &readFiles, NULL), source,
+        "read files");
+  check(sqlite3_prepare_v2(source,
+                           "SELECT name, path, start_line, end_line, checksum, parent_path, children_count,"
+                           " node_type, dirty, treeish FROM ast_nodes WHERE file_id = ? ORDER BY rowid",
+                           -1, &readNodes, NULL), source, "read nodes");
+  check(sqlite3_prepare_v2(files, "INSERT INTO file (file) VALUES (?)", -1, &insertFile, NULL), files,
+        "prepare file insert");
+  check(sqlite3_prepare_v2(batch,
+                           "INSERT INTO ast_nodes (name, file_id, path, start_line, end_line, checksum,"
+                           " parent_path, children_count, node_type, dirty, treeish)"
+                           " VALUES (?,?,?,?,?,?,?,?,?,?,?)",
+                           -1, &insertNode, NULL), batch, "prepare node insert");
+
+  long long fileCount = 0, recordCount = 0;
+  while (sqlite3_step(readFiles) == SQLITE_ROW) {
+    ++fileCount;
+    check(sqlite3_exec(batch, "BEGIN", NULL, NULL, NULL), batch, "begin");
+    sqlite3_bind_value(insertFile, 1, sqlite3_column_value(readFiles, 1));
+    check(sqlite3_step(insertFile), files, "insert file");
+    sqlite3_reset(insertFile);
+    sqlite3_int64 id = sqlite3_last_insert_rowid(files);
+
+    sqlite3_bind_int64(readNodes, 1, sqlite3_column_int64(readFiles, 0));
+    while (sqlite3_step(readNodes) == SQLITE_ROW) {
+      for (int column = 0; column < 10; ++column) {
+        // file_id is the second parameter; the rest follow the source's columns.
+        int parameter = column == 0 ? 1 : column + 2;
+        sqlite3_bind_value(insertNode, parameter, sqlite3_column_value(readNodes, column));
+      }
+      sqlite3_bind_int64(insertNode, 2, id);
+      check(sqlite3_step(insertNode), batch, "insert node");
+      ++recordCount;
+      sqlite3_reset(insertNode);
+    }
+    sqlite3_reset(readNodes);
+    check(sqlite3_exec(batch, "COMMIT", NULL, NULL, NULL), batch, "commit");
+  }
+
+  sqlite3_finalize(readFiles);
+  sqlite3_finalize(readNodes);
+  sqlite3_finalize(insertFile);
+  sqlite3_finalize(insertNode);
+  sqlite3_close(files);
+  sqlite3_close(batch);
+  sqlite3_close(source);
+  printf("%lld files, %lld records\n", fileCount, recordCount);
+  return 0;
+}
