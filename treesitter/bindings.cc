@@ -117,14 +117,15 @@ void Tree::Edit(const EditInput& edit) {
 
 Node* Tree::cachedNode(TSNode value) {
   if (ts_node_is_null(value)) return nullptr;
+  // An edited handle holds another value than the one it is filed under, so
+  // it is never entered in the index, which finds handles by what they hold.
+  if (!edited_.empty()) {
+    if (auto it = edited_.find(value); it != edited_.end()) return it->second;
+  }
   // One probe of the index, whether the handle is found or made.
-  Node* handle = *index_.lazy_emplace(value, [&](const auto& file) {
-    if (!edited_.empty()) {
-      if (auto it = edited_.find(value); it != edited_.end()) return file(it->second);
-    }
+  return *index_.lazy_emplace(value, [&](const auto& file) {
     file(&handles_.emplace_back(Node::MadeByTree(), value, this));
   });
-  return handle;
 }
 
 void Tree::keepFiledBeforeEdit(Node* handle) {

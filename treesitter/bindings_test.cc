@@ -518,6 +518,26 @@ TEST(EditTest, HandleEditedTwiceStaysFiledUnderItsFirstValue) {
   EXPECT_EQ(other->StartByte(), 14u);
 }
 
+// The cache grows while the edited handle is reached under its former value;
+// its new value must still find no handle but a new one.
+TEST(EditTest, EditedHandleIsNotFoundByItsNewValueAfterTheCacheGrows) {
+  constexpr EditInput insertLine{0, 0, 4, {0, 0}, {0, 0}, {1, 0}};
+  std::string source;
+  for (int i = 0; i < 500; ++i) source += "x" + std::to_string(i) + " = [1, 2]\n";
+  auto tree = ParsePython(source);
+  Node* root = tree->RootNode();
+  Node* edited = root->Child(1);
+  edited->Edit(insertLine);
+  ASSERT_EQ(root->Child(1), edited);
+  ForEachNode(root, [](Node*) {});
+
+  tree->Edit(insertLine);
+  Node* reached = tree->RootNode()->Child(1);
+  EXPECT_NE(reached, edited);
+  EXPECT_TRUE(SameValue(reached->c(), edited->c()));
+  EXPECT_EQ(root->Child(1), edited);
+}
+
 TEST(EditTest, NavigationToAnEditedValueMakesOneNewHandle) {
   constexpr EditInput insertLine{0, 0, 4, {0, 0}, {0, 0}, {1, 0}};
   auto tree = ParsePython("import os\nimport sys\n");
