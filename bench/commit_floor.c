@@ -34,6 +34,8 @@ static void copySchema(sqlite3* source, sqlite3* target) {
   sqlite3_finalize(schema);
 }
 
+static int nextNode(sqlite3_stmt* readNodes) { return sqlite3_step(readNodes) == SQLITE_ROW; }
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     fprintf(stderr, "usage: commit_floor SOURCE TARGET\n");
@@ -47,9 +49,11 @@ int main(int argc, char** argv) {
   sqlite3_stmt *readFiles, *readNodes, *insertFile, *insertNode;
   check(sqlite3_prepare_v2(source, "SELECT id, file FROM file ORDER BY id", -1, &readFiles, NULL), source,
         "read files");
+  // The store writes each file's records together, files in id order, so one
+  // pass over the records in row order meets them file by file.
   check(sqlite3_prepare_v2(source,
                            "SELECT name, path, start_line, end_line, checksum, parent_path, children_count,"
-                           " node_type, dirty, treeish FROM ast_nodes WHERE file_id = ? ORDER BY rowid",
+                           " node_type, dirty, treeish, file_id FROM ast_nodes ORDER BY rowid",
                            -1, &readNodes, NULL), source, "read nodes");
   check(sqlite3_prepare_v2(files, "INSERT INTO file (file) VALUES (?)", -1, &insertFile, NULL), files,
         "prepare file insert");
@@ -60,6 +64,7 @@ int main(int argc, char** argv) {
                            -1, &insertNode, NULL), batch, "prepare node insert");
 
   long long fileCount = 0, recordCount = 0;
+  int hasNode = nextNode(readNodes);
   while (sqlite3_step(readFiles) == SQLITE_ROW) {
     ++fileCount;
     check(sqlite3_exec(batch, "BEGIN", NULL, NULL, NULL), batch, "begin");
@@ -68,8 +73,8 @@ int main(int argc, char** argv) {
     sqlite3_reset(insertFile);
     sqlite3_int64 id = sqlite3_last_insert_rowid(files);
 
-    sqlite3_bind_int64(readNodes, 1, sqlite3_column_int64(readFiles, 0));
-    while (sqlite3_step(readNodes) == SQLITE_ROW) {
+    const sqlite3_int64 sourceID = sqlite3_column_int64(readFiles, 0);
+    for (; hasNode && sqlite3_column_int64(readNodes, 10) == sourceID; hasNode = nextNode(readNodes)) {
       for (int column = 0; column < 10; ++column) {
         // file_id is the second parameter; the rest follow the source's columns.
         int parameter = column == 0 ? 1 : column + 2;
@@ -80,7 +85,6 @@ int main(int argc, char** argv) {
       ++recordCount;
       sqlite3_reset(insertNode);
     }
-    sqlite3_reset(readNodes);
     check(sqlite3_exec(batch, "COMMIT", NULL, NULL, NULL), batch, "commit");
   }
 
@@ -91,6 +95,10 @@ int main(int argc, char** argv) {
   sqlite3_close(files);
   sqlite3_close(batch);
   sqlite3_close(source);
+  if (hasNode) {
+    fprintf(stderr, "commit_floor: records of files out of order in %s\n", argv[1]);
+    return 1;
+  }
   printf("%lld files, %lld records\n", fileCount, recordCount);
   return 0;
 }
