@@ -20,9 +20,9 @@ constexpr size_t kInitialBufferSize = 4096;
 // Room for the longest line and its line feed.
 constexpr size_t kMaxBufferSize = kMaxLineLength + 1;
 
-void appendLine(std::vector<std::string>& lines, std::string_view line) {
+void appendLine(Lines& lines, std::string_view line) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  lines.emplace_back(line);
+  lines.Append(line);
 }
 
 // Reads into `buffer`, retrying reads that a signal interrupted. Returns the
@@ -38,7 +38,7 @@ ssize_t readSome(int fd, std::span<char> buffer) {
 // The buffer holds the file's unreturned bytes in [start, end). It grows only
 // when a line does not fit, and the unreturned bytes are moved to its front
 // first, so the length limit applies to one line wherever it starts.
-Status splitLines(int fd, const std::string& path, std::vector<std::string>& lines) {
+Status splitLines(int fd, const std::string& path, Lines& lines) {
   std::vector<char> buffer(kInitialBufferSize);
   size_t start = 0;
   size_t end = 0;

@@ -19,7 +19,13 @@ namespace {
 
 using quillmet::testing::ScopedNoPermissionOverride;
 using quillmet::testing::TempDir;
-using Lines = std::vector<std::string>;
+using LineList = std::vector<std::string>;
+
+LineList Texts(const Lines& lines) {
+  LineList texts;
+  for (size_t i = 0; i < lines.size(); ++i) texts.emplace_back(lines[i]);
+  return texts;
+}
 
 std::string Long(size_t n) { return std::string(n, 'x'); }
 
@@ -62,7 +68,7 @@ class ReadLinesTest : public ::testing::Test {
 TEST_F(ReadLinesTest, SplitsAtLineFeeds) {
   struct Case {
     std::string content;
-    Lines want;
+    LineList want;
   };
   const Case cases[] = {
       {"", {}},
@@ -77,7 +83,10 @@ TEST_F(ReadLinesTest, SplitsAtLineFeeds) {
   for (const Case& c : cases) {
     auto [lines, status] = ReadLines(Write(c.content));
     ASSERT_TRUE(status) << status.error().Text();
-    EXPECT_EQ(lines, c.want) << ::testing::PrintToString(c.content);
+    EXPECT_EQ(Texts(lines), c.want) << ::testing::PrintToString(c.content);
+    std::string joined;
+    for (size_t i = 0; i < c.want.size(); ++i) joined += (i > 0 ? "\n" : "") + c.want[i];
+    EXPECT_EQ(lines.Joined(), joined);
   }
 }
 
@@ -88,7 +97,7 @@ TEST_F(ReadLinesTest, LineLengthLimit) {
   struct Case {
     std::string name;
     std::string content;
-    Lines want;
+    LineList want;
     bool tooLong;
   };
   const Case cases[] = {
@@ -107,7 +116,7 @@ TEST_F(ReadLinesTest, LineLengthLimit) {
   for (const Case& c : cases) {
     const std::string path = Write(c.content);
     auto [lines, status] = ReadLines(path);
-    EXPECT_EQ(lines, c.want) << c.name;
+    EXPECT_EQ(Texts(lines), c.want) << c.name;
     if (c.tooLong) {
       ASSERT_FALSE(status) << c.name;
       EXPECT_EQ(status.error().Text(), "read " + path + ": line too long") << c.name;
@@ -150,7 +159,7 @@ TEST_F(ReadLinesTest, ErrorsNameTheStepAndPath) {
     auto [lines, status] = ReadLines(c.path);
     ASSERT_FALSE(status) << c.path;
     EXPECT_EQ(status.error().Text(), c.error);
-    EXPECT_EQ(lines, Lines{});
+    EXPECT_TRUE(lines.empty());
   }
   EXPECT_EQ(OpenDescriptors(), before) << "a file was left open";
 }

@@ -16,20 +16,11 @@ namespace {
 using treesitter::Node;
 
 // The source text of the file at `path`: its lines joined by line feeds, with
-// none after the last. The lines themselves are dropped once joined.
+// none after the last.
 Result<std::string> readSource(std::string_view path) {
   common::ReadLinesResult read = common::ReadLines(std::string(path));
   if (!read.status) return std::unexpected(read.status.error());
-  const std::vector<std::string>& lines = read.lines;
-  size_t size = lines.empty() ? 0 : lines.size() - 1;
-  for (const std::string& line : lines) size += line.size();
-  std::string text;
-  text.reserve(size);
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) text.push_back('\n');
-    text.append(lines[i]);
-  }
-  return text;
+  return std::move(read.lines).TakeJoined();
 }
 
 // Records the functions, plain or decorated, that stand directly in the body
