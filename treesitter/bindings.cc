@@ -135,10 +135,19 @@ void Tree::keepFiledBeforeEdit(Node* handle) {
   edited_.emplace(handle->c(), handle);
 }
 
-// The syntax node and where it starts tell values apart well enough to
-// spread them; equality still compares every member.
+// A node's id is the address of its entry in its parent's array of
+// children, and a walk reaches siblings one after another. The hash keeps the
+// ids of one 32 KiB stretch of memory in neighbouring slots of the index (the
+// index takes its position from bits 7 and up), so that most probes find
+// their cache line loaded already, and spreads the stretches themselves with
+// a multiplicative mix. The low seven bits, which the index compares before
+// it looks at a handle, mix the whole id. Equality compares every member.
 size_t Tree::HandleHash::operator()(const TSNode& value) const {
-  return absl::HashOf(value.id, value.context[0]);
+  const uint64_t id = reinterpret_cast<uintptr_t>(value.id);
+  const uint64_t stretch = (id >> 15) * 0x9E3779B97F4A7C15ull >> 19;
+  const uint64_t entry = (id >> 3) & 4095;
+  const uint64_t tag = (id >> 3) * 0xFF51AFD7ED558CCDull >> 57;
+  return static_cast<size_t>(stretch << 19 | entry << 7 | tag);
 }
 
 bool Tree::HandleEqual::Same(const TSNode& a, const TSNode& b) {
