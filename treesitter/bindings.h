@@ -258,5 +258,4 @@ class Tree {
   std::unordered_map<TSNode, Node*, HandleHash, HandleEqual> edited_;
 };
 
-
 }  // namespace quillmet::treesitter
