@@ -245,13 +245,19 @@ TEST(Initdb, FailingFilesAreLoggedAndSkipped) {
   box.WriteFile("big.py", "#" + std::string(65535, 'x') + "\n");   // 65536 bytes before the line feed
   box.WriteFile("edge.py", "#" + std::string(65534, 'x') + "\n");  // the longest line allowed
   box.WriteFile("pkg.py/inner.py", "x = 1\n");
+  // A FIFO no one writes to, and a device that never ends.
+  ASSERT_EQ(::mkfifo(box.Work("fifo.py").c_str(), 0644), 0);
+  ASSERT_EQ(::symlink("/dev/zero", box.Work("zero.py").c_str()), 0);
+  quillmet::testing::ScopedWatchdog watchdog(60);
   Outcome got = box.Run({"initdb", "-o", "snap.db", "T"});
   EXPECT_EQ(got.status, 0);
   EXPECT_EQ(got.err,
             "TIME Writing database to snap.db\n"
             "TIME error loading file: read big.py: line too long\n"
+            "TIME error loading file: open fifo.py: not a regular file\n"
             "TIME error loading file: read pkg.py: is a directory\n"
-            "TIME Took N.NNNs to parse 4 files\n");
+            "TIME error loading file: open zero.py: not a regular file\n"
+            "TIME Took N.NNNs to parse 6 files\n");
   // A file that cannot be read leaves no row and takes no id.
   EXPECT_EQ(Query(box.Work("snap.db"), "SELECT id, file FROM file ORDER BY id"),
             (Rows{{"1", "edge.py"}, {"2", "pkg.py/inner.py"}}));

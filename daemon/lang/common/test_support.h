@@ -1,6 +1,7 @@
 // Helpers shared by the tests: a scratch directory, running from another
-// directory, meeting permission bits as root, and a way to look into a
-// database file on a connection of the test's own.
+// directory, meeting permission bits as root, a bound on calls that could
+// block, and a way to look into a database file on a connection of the
+// test's own.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -67,6 +68,16 @@ class ScopedChdir {
 
  private:
   std::filesystem::path previous_;
+};
+
+// Kills the test process if it is still running after `seconds`: a call that
+// blocks fails the test instead of hanging the run.
+class ScopedWatchdog {
+ public:
+  explicit ScopedWatchdog(unsigned seconds) { ::alarm(seconds); }
+  ~ScopedWatchdog() { ::alarm(0); }
+  ScopedWatchdog(const ScopedWatchdog&) = delete;
+  ScopedWatchdog& operator=(const ScopedWatchdog&) = delete;
 };
 
 // Takes the permission-override capabilities out of this thread's effective

@@ -18,6 +18,7 @@ namespace quillmet::common {
 namespace {
 
 using quillmet::testing::ScopedNoPermissionOverride;
+using quillmet::testing::ScopedWatchdog;
 using quillmet::testing::TempDir;
 using LineList = std::vector<std::string>;
 
@@ -44,16 +45,6 @@ void MakeSocket(const std::string& path) {
   EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
   ::close(fd);
 }
-
-// Kills the test process if it is still running after `seconds`: a call that
-// blocks fails the test instead of hanging the run.
-class ScopedWatchdog {
- public:
-  explicit ScopedWatchdog(unsigned seconds) { ::alarm(seconds); }
-  ~ScopedWatchdog() { ::alarm(0); }
-  ScopedWatchdog(const ScopedWatchdog&) = delete;
-  ScopedWatchdog& operator=(const ScopedWatchdog&) = delete;
-};
 
 class ReadLinesTest : public ::testing::Test {
  protected:
