@@ -1,8 +1,12 @@
-// The parse floor: what snapshotting a file costs at the least with the same
-// runtime and grammar. For every file named on standard input (one path a
-// line) it reads the bytes, parses them with a parser of its own and visits
-// every node with ts_node_child, keeping nothing. Prints the number of nodes
-// visited, so that the walk cannot be optimised away.
+// The parse floor: reading and parsing files with the same runtime and
+// grammar as initdb, and walking the trees, with nothing kept. For every file
+// named on standard input (one path a line) it reads the bytes, parses them
+// with a parser of its own and visits every node with ts_node_child. Prints
+// the number of nodes visited, so that the walk cannot be optimised away.
+//
+// initdb does not walk into functions and classes, so on real code this walk
+// does more than initdb's; with --no-walk the floor only reads and parses.
+#include <stdbool.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -46,7 +50,12 @@ static uint64_t visitAll(TSNode root) {
   return visited;
 }
 
-int main(void) {
+int main(int argc, char** argv) {
+  const bool walk = !(argc == 2 && strcmp(argv[1], "--no-walk") == 0);
+  if (argc > 2 || (argc == 2 && walk)) {
+    fprintf(stderr, "usage: parse_floor [--no-walk] < FILE_LIST\n");
+    return 2;
+  }
   char path[4096];
   uint64_t visited = 0;
   while (fgets(path, sizeof path, stdin)) {
@@ -57,7 +66,7 @@ int main(void) {
     TSParser* parser = ts_parser_new();
     ts_parser_set_language(parser, tree_sitter_python());
     TSTree* tree = ts_parser_parse_string(parser, NULL, text, (uint32_t)size);
-    visited += visitAll(ts_tree_root_node(tree));
+    if (walk) visited += visitAll(ts_tree_root_node(tree));
     ts_tree_delete(tree);
     ts_parser_delete(parser);
     free(text);
