@@ -264,7 +264,7 @@ TEST(Initdb, FailingFilesAreLoggedAndSkipped) {
 }
 
 // Without SHA-1 no file could get a right checksum: the run ends before it
-// stores a record.
+// creates anything.
 TEST(Initdb, DigestFailureEndsTheRun) {
   Sandbox box;
   box.WriteFile("a.py", "x = 1\n");
@@ -278,8 +278,7 @@ TEST(Initdb, DigestFailureEndsTheRun) {
   Outcome got = box.Run({"initdb", "-o", "snap.db", "T"});
   EXPECT_EQ(got.status, 2);
   EXPECT_EQ(got.err, "TIME Writing database to snap.db\nquillmet-vellumd: SHA-1 digest failed: unsupported\n");
-  EXPECT_EQ(Query(box.Work("snap.db"), "SELECT (SELECT count(*) FROM ast_nodes), (SELECT count(*) FROM file)"),
-            (Rows{{"0", "0"}}));
+  EXPECT_FALSE(std::filesystem::exists(box.Work("snap.db")));
 }
 
 TEST(Initdb, WalkOrderAndWhatIsCollected) {

@@ -11,6 +11,7 @@
 #include "cmd/quillmet-vellumd/platform/filesystem.h"
 #include "cmd/quillmet-vellumd/platform/walk.h"
 #include "daemon/lang/common/storage.h"
+#include "daemon/lang/common/structs.h"
 #include "daemon/lang/python/parsing.h"
 
 namespace quillmet::cmd {
@@ -52,6 +53,11 @@ int runInitDB(std::string_view treeish, std::string_view dbPath, platform::Logge
     log.Print("Database already exists, exiting");
     return cli::kExitSuccess;
   }
+
+  // Without SHA-1 no record could be stored, and calcChecksum ends the run.
+  // Finding that out before anything is created leaves nothing behind that
+  // the next run would refuse as an existing database.
+  (void)common::calcChecksum({});
 
   if (Status made = platform::MakeDirectories(platform::ParentDirectory(path)); !made) {
     log.Printf("Error creating cache directory: %s", made.error().Text().c_str());

@@ -50,10 +50,12 @@ void setName(ASTNode& record, std::string name) {
   record.Path = joinKey(record.ParentPath, record.Name);
 }
 
-// A digest fails only when the library cannot compute SHA-1 at all (a
-// configuration that provides no implementation, no memory), so every
-// record would fail alike. A record must never carry a wrong checksum: the
-// run ends, with the first reason in OpenSSL's error queue.
+// A digest fails when the library cannot compute SHA-1 (a configuration that
+// provides no implementation) or has no memory left. A record must never
+// carry a wrong checksum, and the records have no way to report a failure:
+// the run ends with the program's failure status. The reason is the first
+// in OpenSSL's error queue, the root cause (the calls above it add their own
+// entries after it); nothing else in the program leaves errors there.
 [[noreturn]] void digestFailed() {
   std::string message = "quillmet-vellumd: SHA-1 digest failed";
   if (const unsigned long code = ERR_get_error(); code != 0) {
