@@ -75,26 +75,20 @@ constexpr std::string_view kNotRegular = "not a regular file";
 // all. A directory passes, so that its first read fails with "is a directory".
 bool isReadableKind(mode_t mode) { return S_ISREG(mode) || S_ISDIR(mode); }
 
-// The open's error; a socket is refused with "no such device or address",
-// which says nothing about why.
-Error openError(const std::string& path, int err) {
-  struct stat info;
-  if (err == ENXIO && ::stat(path.c_str(), &info) == 0 && !isReadableKind(info.st_mode)) {
-    return OsError("open", path, kNotRegular);
-  }
-  return OsError("open", path, err);
-}
-
-// Opens `path` for reading without side effects: without O_NONBLOCK opening
-// a FIFO waits for a writer, and without O_NOCTTY a terminal can become the
-// controlling one. O_NONBLOCK changes nothing for the regular files and
-// directories that are kept.
-Result<FileDescriptor> openSource(const std::string& path) {
+// Opens `path` for reading if it names a regular file or a directory, and
+// fills `info` from the open file. The kind is looked up before the open,
+// since opening a FIFO waits for a writer and opening a device can act on it,
+// and again on the descriptor, in case the entry was replaced in between: for
+// that case O_NONBLOCK keeps the open from waiting and O_NOCTTY keeps a
+// terminal from becoming the controlling one. O_NONBLOCK changes nothing for
+// the regular files and directories that are read.
+Result<FileDescriptor> openSource(const std::string& path, struct stat& info) {
   // open() takes a C string: a NUL byte would silently name another file.
   if (path.find('\0') != std::string::npos) return std::unexpected(OsError("open", path, EINVAL));
+  if (::stat(path.c_str(), &info) != 0) return std::unexpected(OsError("open", path, errno));
+  if (!isReadableKind(info.st_mode)) return std::unexpected(OsError("open", path, kNotRegular));
   FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-  if (file.get() < 0) return std::unexpected(openError(path, errno));
-  struct stat info;
+  if (file.get() < 0) return std::unexpected(OsError("open", path, errno));
   if (::fstat(file.get(), &info) != 0) return std::unexpected(OsError("open", path, errno));
   if (!isReadableKind(info.st_mode)) return std::unexpected(OsError("open", path, kNotRegular));
   return file;
@@ -104,11 +98,14 @@ Result<FileDescriptor> openSource(const std::string& path) {
 
 ReadLinesResult ReadLines(const std::string& path) {
   ReadLinesResult result;
-  const Result<FileDescriptor> file = openSource(path);
+  struct stat info;
+  const Result<FileDescriptor> file = openSource(path, info);
   if (!file) {
     result.status = std::unexpected(file.error());
     return result;
   }
+  // The text is at most the file's size: lines lose bytes, never gain any.
+  if (S_ISREG(info.st_mode)) result.lines.Reserve(static_cast<size_t>(info.st_size));
   result.status = splitLines(file->get(), path, result.lines);
   return result;
 }

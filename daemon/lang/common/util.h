@@ -35,6 +35,9 @@ class Lines {
     return std::move(text_);
   }
 
+  // Makes room for `bytes` bytes of text.
+  void Reserve(size_t bytes) { text_.reserve(bytes); }
+
   // Adds `line`, which holds no line feed, after the last line.
   void Append(std::string_view line) {
     if (!ends_.empty()) text_.push_back('\n');
