@@ -137,11 +137,15 @@ void Tree::keepFiledBeforeEdit(Node* handle) {
 
 // A node's id is the address of its entry in its parent's array of
 // children, and a walk reaches siblings one after another. The hash keeps the
-// ids of one 32 KiB stretch of memory in neighbouring slots of the index (the
-// index takes its position from bits 7 and up), so that most probes find
-// their cache line loaded already, and spreads the stretches themselves with
-// a multiplicative mix. The low seven bits, which the index compares before
-// it looks at a handle, mix the whole id. Equality compares every member.
+// ids of one 32 KiB stretch of memory in neighbouring slots of the index, so
+// that most probes find their cache line loaded already, and spreads the
+// stretches themselves with a multiplicative mix. The low seven bits mix the
+// whole id. This follows how Abseil's flat_hash_set (as of its 2022 releases)
+// uses a hash: bits 7 and up choose the position, the low seven are compared
+// before a handle is looked at. An index that split the bits otherwise would
+// still find every handle, only without the locality; so do small indexes,
+// whose positions come from the id's own low bits. Equality compares every
+// member of the value.
 size_t Tree::HandleHash::operator()(const TSNode& value) const {
   const uint64_t id = reinterpret_cast<uintptr_t>(value.id);
   const uint64_t stretch = (id >> 15) * 0x9E3779B97F4A7C15ull >> 19;
