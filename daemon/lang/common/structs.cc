@@ -131,9 +131,14 @@ uint32_t contentFindStart(uint32_t begin, std::string_view input) {
 }
 
 std::string calcChecksum(std::string_view code) {
+  // Fetched once: handed EVP_sha1(), every digest would look the
+  // implementation up by name again, which costs more than hashing a
+  // typical record. The fetched algorithm is never changed or released.
+  static const EVP_MD* const sha1 = EVP_MD_fetch(nullptr, "SHA1", nullptr);
+  if (sha1 == nullptr) digestFailed();
   std::array<unsigned char, EVP_MAX_MD_SIZE> digest;
   unsigned int size = 0;
-  if (EVP_Digest(code.data(), code.size(), digest.data(), &size, EVP_sha1(), nullptr) != 1) {
+  if (EVP_Digest(code.data(), code.size(), digest.data(), &size, sha1, nullptr) != 1) {
     digestFailed();
   }
   static constexpr char kHex[] = "0123456789abcdef";
