@@ -1,9 +1,11 @@
 // The commit floor: what storing a snapshot costs at the least, without
 // reading or parsing anything. It replays the rows of an existing snapshot
 // SOURCE into a new database TARGET with the same schema, statements and
-// commits per file as the store: the file's row inserted and committed on a
-// connection of its own, then the file's records inserted in one transaction
-// on another. Prints how many files and records it stored.
+// commits per file as the store: a transaction begun on one connection, the
+// file's row inserted and committed on another, the file's records inserted
+// in the transaction. Like the store, which closes every statement before the
+// call that made it returns, it prepares its statements for each file anew,
+// with the store's texts. Prints how many files and records it stored.
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -36,6 +38,21 @@ static void copySchema(sqlite3* source, sqlite3* target) {
 
 static int nextNode(sqlite3_stmt* readNodes) { return sqlite3_step(readNodes) == SQLITE_ROW; }
 
+// The store's statement texts, byte for byte.
+static const char kInsertFile[] = "\nINSERT INTO File\n\t(file)\nVALUES (?)\n";
+static const char kInsertNode[] =
+    "\nINSERT INTO ast_nodes\n"
+    "\t(name, file_id, path, start_line, end_line, checksum,\n"
+    "\tparent_path, children_count, node_type, dirty, treeish)\n"
+    "VALUES (?,?,?,?,?,?,\n"
+    "\t\t?,?,?,?,?)\n";
+
+static sqlite3_stmt* prepare(sqlite3* db, const char* sql) {
+  sqlite3_stmt* stmt = NULL;
+  check(sqlite3_prepare_v2(db, sql, -1, &stmt, NULL), db, "prepare");
+  return stmt;
+}
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     fprintf(stderr, "usage: commit_floor SOURCE TARGET\n");
@@ -46,7 +63,7 @@ int main(int argc, char** argv) {
   sqlite3* files = openDB(argv[2]);
   copySchema(source, batch);
 
-  sqlite3_stmt *readFiles, *readNodes, *insertFile, *insertNode;
+  sqlite3_stmt *readFiles, *readNodes;
   check(sqlite3_prepare_v2(source, "SELECT id, file FROM file ORDER BY id", -1, &readFiles, NULL), source,
         "read files");
   // The store writes each file's records together, files in id order, so one
@@ -55,23 +72,18 @@ int main(int argc, char** argv) {
                            "SELECT name, path, start_line, end_line, checksum, parent_path, children_count,"
                            " node_type, dirty, treeish, file_id FROM ast_nodes ORDER BY rowid",
                            -1, &readNodes, NULL), source, "read nodes");
-  check(sqlite3_prepare_v2(files, "INSERT INTO file (file) VALUES (?)", -1, &insertFile, NULL), files,
-        "prepare file insert");
-  check(sqlite3_prepare_v2(batch,
-                           "INSERT INTO ast_nodes (name, file_id, path, start_line, end_line, checksum,"
-                           " parent_path, children_count, node_type, dirty, treeish)"
-                           " VALUES (?,?,?,?,?,?,?,?,?,?,?)",
-                           -1, &insertNode, NULL), batch, "prepare node insert");
 
   long long fileCount = 0, recordCount = 0;
   int hasNode = nextNode(readNodes);
   while (sqlite3_step(readFiles) == SQLITE_ROW) {
     ++fileCount;
     check(sqlite3_exec(batch, "BEGIN", NULL, NULL, NULL), batch, "begin");
+    sqlite3_stmt* insertNode = prepare(batch, kInsertNode);
+    sqlite3_stmt* insertFile = prepare(files, kInsertFile);
     sqlite3_bind_value(insertFile, 1, sqlite3_column_value(readFiles, 1));
     check(sqlite3_step(insertFile), files, "insert file");
-    sqlite3_reset(insertFile);
-    sqlite3_int64 id = sqlite3_last_insert_rowid(files);
+    const sqlite3_int64 id = sqlite3_last_insert_rowid(files);
+    sqlite3_finalize(insertFile);
 
     const sqlite3_int64 sourceID = sqlite3_column_int64(readFiles, 0);
     for (; hasNode && sqlite3_column_int64(readNodes, 10) == sourceID; hasNode = nextNode(readNodes)) {
@@ -85,13 +97,12 @@ int main(int argc, char** argv) {
       ++recordCount;
       sqlite3_reset(insertNode);
     }
+    sqlite3_finalize(insertNode);
     check(sqlite3_exec(batch, "COMMIT", NULL, NULL, NULL), batch, "commit");
   }
 
   sqlite3_finalize(readFiles);
   sqlite3_finalize(readNodes);
-  sqlite3_finalize(insertFile);
-  sqlite3_finalize(insertNode);
   sqlite3_close(files);
   sqlite3_close(batch);
   sqlite3_close(source);
