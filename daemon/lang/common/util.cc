@@ -9,6 +9,7 @@
 #include <cstring>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "daemon/lang/common/file_descriptor.h"
 #include "daemon/lang/common/oserror.h"

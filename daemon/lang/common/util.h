@@ -4,8 +4,6 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <vector>
-
 #include "daemon/lang/common/error.h"
 
 namespace quillmet::common {
@@ -15,23 +13,18 @@ namespace quillmet::common {
 inline constexpr size_t kMaxLineLength = 65535;
 
 // The lines of one file, each an owned copy of its bytes. They are kept as
-// one text in which every line but the last is followed by a line feed:
-// the lines joined, which is what a parser reads, with no copy per line.
+// one text in which every line but the last is followed by a line feed: the
+// lines joined, which is what a parser reads, with no copy per line. No line
+// holds a line feed, so the text and the count of lines give every line.
 class Lines {
  public:
-  size_t size() const { return ends_.size(); }
-  bool empty() const { return ends_.empty(); }
-
-  // Line `i` (below size()), without its line feed.
-  std::string_view operator[](size_t i) const {
-    const size_t begin = i == 0 ? 0 : ends_[i - 1] + 1;
-    return std::string_view(text_).substr(begin, ends_[i] - begin);
-  }
+  size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
 
   // The lines joined by line feeds, with none after the last.
   std::string_view Joined() const { return text_; }
   std::string TakeJoined() && {
-    ends_.clear();
+    count_ = 0;
     return std::move(text_);
   }
 
@@ -40,14 +33,14 @@ class Lines {
 
   // Adds `line`, which holds no line feed, after the last line.
   void Append(std::string_view line) {
-    if (!ends_.empty()) text_.push_back('\n');
+    if (count_ > 0) text_.push_back('\n');
     text_.append(line);
-    ends_.push_back(text_.size());
+    ++count_;
   }
 
  private:
   std::string text_;
-  std::vector<size_t> ends_;  // where each line ends in text_
+  size_t count_ = 0;
 };
 
 struct ReadLinesResult {

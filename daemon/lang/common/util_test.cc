@@ -22,9 +22,16 @@ using quillmet::testing::ScopedWatchdog;
 using quillmet::testing::TempDir;
 using LineList = std::vector<std::string>;
 
+// Every line, cut out of the joined text; their number must be the count.
 LineList Texts(const Lines& lines) {
+  if (lines.empty()) return {};
   LineList texts;
-  for (size_t i = 0; i < lines.size(); ++i) texts.emplace_back(lines[i]);
+  std::string_view rest = lines.Joined();
+  for (size_t lf; (lf = rest.find('\n')) != std::string_view::npos; rest.remove_prefix(lf + 1)) {
+    texts.emplace_back(rest.substr(0, lf));
+  }
+  texts.emplace_back(rest);
+  EXPECT_EQ(texts.size(), lines.size());
   return texts;
 }
 
